@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The "Database" section of kelvo.ini: where the database is and how it is reached.
+struct DatabaseConfig {
+    QString server;
+    QString path = QStringLiteral("./data/kelvo.gdb");
+    int protocol = 0; // 0 local, 1 NetBEUI, 2 TCP/IP, 3 Novell SPX; anything else is local
+
+    static DatabaseConfig fromIni(const IniFile& ini);
+    // Reads ./kelvo.ini in the working directory; a missing file gives the defaults.
+    static DatabaseConfig load(const QString& iniPath = QStringLiteral("./kelvo.ini"));
+
+    // The name the client library is given, by the usual convention of the protocol.
+    QString databaseName() const;
+};

@@ -1,0 +1,131 @@
+#include "platform/fb/Attachment.h"
+
+#include "platform/fb/Client.h"
+#include "platform/fb/Transaction.h"
+#include "platform/fb/Win1252.h"
+
+#include <ibase.h>
+
+#include <QProcessEnvironment>
+
+namespace fb {
+
+using namespace detail;
+
+Credentials Credentials::fromEnvironment()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    Credentials c;
+    c.user = env.value(QStringLiteral("ISC_USER"));
+    if (c.user.isEmpty())
+        c.user = QStringLiteral("SYSDBA");
+    c.password = env.value(QStringLiteral("ISC_PASSWORD"));
+    return c;
+}
+
+namespace {
+
+Firebird::IProvider* provider()
+{
+    static Firebird::IProvider* p = master()->getDispatcher();
+    return p;
+}
+
+QByteArray connectionParameters(const Credentials& credentials, const CreateOptions* create)
+{
+    return call([&](ThrowStatusWrapper* s) {
+        Ref<Firebird::IXpbBuilder> dpb(util()->getXpbBuilder(s, Firebird::IXpbBuilder::DPB, nullptr, 0));
+        dpb->insertString(s, isc_dpb_user_name, win1252::encode(credentials.user).constData());
+        if (!credentials.password.isEmpty())
+            dpb->insertString(s, isc_dpb_password, win1252::encode(credentials.password).constData());
+        dpb->insertString(s, isc_dpb_lc_ctype, "WIN1252");
+        dpb->insertInt(s, isc_dpb_sql_dialect, int(kDialect));
+        if (create) {
+            dpb->insertInt(s, isc_dpb_set_db_sql_dialect, int(kDialect));
+            dpb->insertString(s, isc_dpb_set_db_charset, "WIN1252");
+            dpb->insertInt(s, isc_dpb_page_size, create->pageSize);
+            dpb->insertInt(s, isc_dpb_force_write, create->forcedWrites ? 1 : 0);
+        }
+        return QByteArray(reinterpret_cast<const char*>(dpb->getBuffer(s)), int(dpb->getBufferLength(s)));
+    });
+}
+
+// The file name crosses in the connection's character set, like every other text.
+QByteArray fileName(const QString& database)
+{
+    return win1252::encode(database);
+}
+
+} // namespace
+
+Attachment Attachment::attach(const QString& database, const Credentials& credentials)
+{
+    const QByteArray dpb = connectionParameters(credentials, nullptr);
+    const QByteArray name = fileName(database);
+    Attachment a;
+    a.d = std::make_shared<AttachmentCore>();
+    a.d->database = database;
+    a.d->att = call([&](ThrowStatusWrapper* s) {
+        return provider()->attachDatabase(s, name.constData(), unsigned(dpb.size()),
+                                          reinterpret_cast<const unsigned char*>(dpb.constData()));
+    });
+    return a;
+}
+
+Attachment Attachment::create(const QString& database, const CreateOptions& options, const Credentials& credentials)
+{
+    const QByteArray dpb = connectionParameters(credentials, &options);
+    const QByteArray name = fileName(database);
+    Attachment a;
+    a.d = std::make_shared<AttachmentCore>();
+    a.d->database = database;
+    a.d->att = call([&](ThrowStatusWrapper* s) {
+        return provider()->createDatabase(s, name.constData(), unsigned(dpb.size()),
+                                          reinterpret_cast<const unsigned char*>(dpb.constData()));
+    });
+    return a;
+}
+
+bool Attachment::isConnected() const
+{
+    return d && d->att;
+}
+
+const QString& Attachment::database() const
+{
+    static const QString none;
+    return d ? d->database : none;
+}
+
+static Firebird::IAttachment* handle(const std::shared_ptr<AttachmentCore>& d)
+{
+    if (!d || !d->att)
+        throw UsageError(QStringLiteral("Andmebaasiühendus puudub."));
+    return d->att;
+}
+
+void Attachment::detach()
+{
+    Firebird::IAttachment* att = handle(d);
+    call([&](ThrowStatusWrapper* s) { att->detach(s); });
+    d->att = nullptr;
+}
+
+void Attachment::dropDatabase()
+{
+    Firebird::IAttachment* att = handle(d);
+    call([&](ThrowStatusWrapper* s) { att->dropDatabase(s); });
+    d->att = nullptr;
+}
+
+void Attachment::executeImmediate(Transaction& transaction, const QString& sql)
+{
+    Firebird::IAttachment* att = handle(d);
+    const QByteArray text = win1252::encode(sql);
+    Firebird::ITransaction* tra = transaction.handle();
+    call([&](ThrowStatusWrapper* s) {
+        att->execute(s, tra, unsigned(text.size()), text.constData(), kDialect, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+} // namespace fb

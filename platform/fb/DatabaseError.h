@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+namespace fb {
+
+// Base of every error the client layer raises; message() is the text shown to the user.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message);
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A failure reported by Firebird. The message holds every line of the status vector.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const QString& message, int sqlCode, const QString& sqlState, std::vector<long> gdsCodes);
+
+    int sqlCode() const { return m_sqlCode; }
+    const QString& sqlState() const { return m_sqlState; }
+    // The first error code of the status vector (an isc_* number), 0 when there is none.
+    long errorCode() const { return m_gdsCodes.empty() ? 0 : m_gdsCodes.front(); }
+    bool hasCode(long gdsCode) const;
+
+private:
+    int m_sqlCode;
+    QString m_sqlState;
+    std::vector<long> m_gdsCodes;
+};
+
+// Text holding a character that the database's character set (Windows-1252) cannot store.
+class EncodingError : public Error {
+public:
+    explicit EncodingError(char32_t character);
+    char32_t character() const { return m_character; }
+
+private:
+    char32_t m_character;
+};
+
+// Wrong use of the client layer by the program itself (unknown parameter, wrong column...).
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace fb

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds Kelvo and prepares its working directory (KELVO_HOME, default ~/kelvo): kelvo.ini and,
+# when missing, an embedded database with sample data in data/kelvo.gdb.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/build.sh"
+home="${KELVO_HOME:-$HOME/kelvo}"
+mkdir -p "$home/data"
+cd "$home"
+if [ ! -f kelvo.ini ]; then
+  printf '[Database]\nServer=\nPath=./data/kelvo.gdb\nProtocol=0\n' > kelvo.ini
+fi
+if [ ! -f data/kelvo.gdb ]; then
+  "$root/build/tools/kelvo-admin/kelvo-admin" createdb --demo ./data/kelvo.gdb
+fi
+echo "Kelvo database ready in $home/data/kelvo.gdb"

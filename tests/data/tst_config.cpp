@@ -1,0 +1,129 @@
+#include "data/DatabaseConfig.h"
+#include "platform/ini/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConfig : public QObject {
+    Q_OBJECT
+
+private slots:
+    void databaseSettings_data();
+    void databaseSettings();
+    void missingFileGivesDefaults();
+    void writingKeepsOtherLines();
+    void parseInt_data();
+    void parseInt();
+
+private:
+    QTemporaryDir m_dir;
+    QString write(const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("kelvo.ini"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(content);
+        return path;
+    }
+};
+
+void TestConfig::databaseSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("empty file") << QByteArray() << "" << "./data/kelvo.gdb" << 0 << "./data/kelvo.gdb";
+    QTest::newRow("no database section") << QByteArray("[TFLadu]\nPath=x\n") << "" << "./data/kelvo.gdb" << 0
+                                         << "./data/kelvo.gdb";
+    QTest::newRow("tcp") << QByteArray("[Database]\nServer=kontor\nPath=/srv/kelvo.gdb\nProtocol=2\n") << "kontor"
+                         << "/srv/kelvo.gdb" << 2 << "kontor:/srv/kelvo.gdb";
+    QTest::newRow("windows path keeps backslashes")
+        << QByteArray("[Database]\r\nServer=srv\r\nPath=C:\\Kelvo\\data\\KELVO.GDB\r\nProtocol=2\r\n") << "srv"
+        << "C:\\Kelvo\\data\\KELVO.GDB" << 2 << "srv:C:\\Kelvo\\data\\KELVO.GDB";
+    QTest::newRow("netbeui") << QByteArray("[Database]\nServer=srv\nPath=d:\\db.gdb\nProtocol=1\n") << "srv"
+                             << "d:\\db.gdb" << 1 << "\\\\srv\\d:\\db.gdb";
+    QTest::newRow("spx") << QByteArray("[Database]\nServer=srv\nPath=vol:db.gdb\nProtocol=3\n") << "srv"
+                         << "vol:db.gdb" << 3 << "srv@vol:db.gdb";
+    QTest::newRow("protocol out of range is local") << QByteArray("[Database]\nServer=srv\nPath=db.gdb\nProtocol=7\n")
+                                                    << "srv" << "db.gdb" << 7 << "db.gdb";
+    QTest::newRow("non-numeric protocol reads 0") << QByteArray("[Database]\nServer=srv\nPath=db.gdb\nProtocol=TCP\n")
+                                                  << "srv" << "db.gdb" << 0 << "db.gdb";
+    QTest::newRow("names are case-insensitive")
+        << QByteArray("[DATABASE]\nserver = srv \nPATH= /x.gdb\nprotocol=2\n") << "srv" << "/x.gdb" << 2
+        << "srv:/x.gdb";
+    QTest::newRow("quoted value loses its quotes") << QByteArray("[Database]\nPath=\"/a b/k.gdb\"\n") << ""
+                                                   << "/a b/k.gdb" << 0 << "/a b/k.gdb";
+    QTest::newRow("empty path is taken as written") << QByteArray("[Database]\nPath=\n") << "" << "" << 0 << "";
+    QTest::newRow("first of a repeated key wins") << QByteArray("[Database]\nPath=a.gdb\nPath=b.gdb\n") << ""
+                                                  << "a.gdb" << 0 << "a.gdb";
+    QTest::newRow("comment lines are skipped") << QByteArray("[Database]\n;Path=a.gdb\nPath=b.gdb\n") << ""
+                                               << "b.gdb" << 0 << "b.gdb";
+    QTest::newRow("keys of other sections do not leak")
+        << QByteArray("[Database]\nServer=srv\n[Other]\nPath=zzz\n") << "srv" << "./data/kelvo.gdb" << 0
+        << "./data/kelvo.gdb";
+}
+
+void TestConfig::databaseSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QFETCH(int, protocol);
+    QFETCH(QString, name);
+    const DatabaseConfig c = DatabaseConfig::load(write(ini));
+    QCOMPARE(c.server, server);
+    QCOMPARE(c.path, path);
+    QCOMPARE(c.protocol, protocol);
+    QCOMPARE(c.databaseName(), name);
+}
+
+void TestConfig::missingFileGivesDefaults()
+{
+    const DatabaseConfig c = DatabaseConfig::load(m_dir.filePath(QStringLiteral("missing.ini")));
+    QCOMPARE(c.databaseName(), QStringLiteral("./data/kelvo.gdb"));
+}
+
+void TestConfig::writingKeepsOtherLines()
+{
+    const QString path = write("; hand-written\n[Database]\nPath=C:\\db\\K.GDB\nFoo=bar\n\n[TFLadu]\nLeft=1\n");
+    IniFile ini(path);
+    ini.setValue(u"tfladu", u"LEFT", QStringLiteral("5"));
+    ini.setValue(u"TLogoAppForm", u"Top", QStringLiteral("7"));
+    QVERIFY(ini.save());
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.startsWith(QStringLiteral("; hand-written\n[Database]\nPath=C:\\db\\K.GDB\nFoo=bar\n")));
+    IniFile again(path);
+    QCOMPARE(again.value(u"TFLadu", u"Left"), QStringLiteral("5"));
+    QCOMPARE(again.value(u"TLOGOAPPFORM", u"top"), QStringLiteral("7"));
+    QCOMPARE(again.keys(u"TFLadu"), QStringList{QStringLiteral("LEFT")});
+}
+
+void TestConfig::parseInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "2" << 2;
+    QTest::newRow("blanks") << "  3 " << 3;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("leading digits") << "2tcp" << 2;
+    QTest::newRow("letters") << "TCP" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("huge") << "99999999999" << std::numeric_limits<int>::max();
+}
+
+void TestConfig::parseInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(IniFile::parseInt(text), value);
+}
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"

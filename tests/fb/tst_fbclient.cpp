@@ -1,0 +1,306 @@
+// The Firebird client layer against a real embedded database.
+
+#include "platform/fb/DatabaseError.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTest>
+
+using fb::Numeric;
+
+class TestFbClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void numericKeepsCents();
+    void columnMetadata();
+    void namedParameters();
+    void unencodableTextStoresNothing();
+    void errorsCarryServerText();
+    void missingDatabaseGivesServerText();
+    void rollbackRetainingUndoesAndKeepsGoing();
+    void commitRetainingKeepsCursorOpen();
+    void destructorRollsBack();
+    void executeProcedureOutputs();
+    void updateThroughDbKey();
+
+private:
+    void makeTable(TestDatabase& db)
+    {
+        db.exec(QStringLiteral("create table t (id integer, i integer, b bigint, d double precision, "
+                               "n numeric(15,2), v varchar(40), c char(6), dt date, ts timestamp, tm time, "
+                               "bl blob sub_type text)"));
+    }
+};
+
+void TestFbClient::roundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("integer") << "i" << QVariant(-123456) << QVariant(-123456);
+    QTest::newRow("bigint") << "b" << QVariant(qlonglong(9000000000LL)) << QVariant(qlonglong(9000000000LL));
+    QTest::newRow("double") << "d" << QVariant(2.3333333333333335) << QVariant(2.3333333333333335);
+    QTest::newRow("numeric from Numeric") << "n" << QVariant::fromValue(Numeric{-1234567, 2}) << QVariant(-12345.67);
+    QTest::newRow("numeric from double rounds") << "n" << QVariant(2.345) << QVariant(2.35);
+    QTest::newRow("numeric from text") << "n" << QVariant(QStringLiteral("19.99")) << QVariant(19.99);
+    QTest::newRow("estonian letters") << "v" << QVariant(QStringLiteral("Õun šokolaad žele äöü ÄÖÜ"))
+                                      << QVariant(QStringLiteral("Õun šokolaad žele äöü ÄÖÜ"));
+    QTest::newRow("euro sign") << "v" << QVariant(QStringLiteral("5 €")) << QVariant(QStringLiteral("5 €"));
+    QTest::newRow("empty text is not null") << "v" << QVariant(QString(u""_qs)) << QVariant(QString(u""_qs));
+    QTest::newRow("char loses padding") << "c" << QVariant(QStringLiteral("Õ")) << QVariant(QStringLiteral("Õ"));
+    QTest::newRow("date") << "dt" << QVariant(QDate(2001, 3, 1)) << QVariant(QDate(2001, 3, 1));
+    QTest::newRow("date before 1858") << "dt" << QVariant(QDate(1800, 12, 31)) << QVariant(QDate(1800, 12, 31));
+    QTest::newRow("timestamp") << "ts" << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125)))
+                               << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 125)));
+    QTest::newRow("date into timestamp") << "ts" << QVariant(QDate(2002, 1, 1))
+                                         << QVariant(QDateTime(QDate(2002, 1, 1), QTime(0, 0)));
+    QTest::newRow("time") << "tm" << QVariant(QTime(7, 30, 5)) << QVariant(QTime(7, 30, 5));
+    QTest::newRow("text blob") << "bl" << QVariant(QStringLiteral("pikk tekst Õ € š")) << QVariant(QStringLiteral("pikk tekst Õ € š"));
+    QTest::newRow("null integer") << "i" << QVariant() << QVariant();
+    QTest::newRow("null text") << "v" << QVariant() << QVariant();
+    QTest::newRow("null date") << "dt" << QVariant() << QVariant();
+    QTest::newRow("int into text") << "v" << QVariant(42) << QVariant(QStringLiteral("42"));
+}
+
+void TestFbClient::roundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    TestDatabase db;
+    makeTable(db);
+    db.exec(QStringLiteral("insert into t (id, %1) values (1, ?)").arg(column), {value});
+    const QVariant got = db.scalar(QStringLiteral("select %1 from t where id = 1").arg(column));
+    QCOMPARE(got.isValid(), expected.isValid());
+    if (!expected.isValid())
+        return;
+    if (expected.typeId() == QMetaType::Double)
+        QCOMPARE(got.toDouble(), expected.toDouble());
+    else
+        QCOMPARE(got, expected);
+}
+
+void TestFbClient::numericKeepsCents()
+{
+    // Money must not pick up floating point dust on the way in or out.
+    TestDatabase db;
+    makeTable(db);
+    for (int i = 0; i < 10; ++i)
+        db.exec(QStringLiteral("insert into t (id, n) values (?, ?)"), {i, QVariant::fromValue(Numeric{10, 2})});
+    QCOMPARE(db.scalar(QStringLiteral("select sum(n) from t")).toDouble(), 1.0);
+    QCOMPARE(db.scalar(QStringLiteral("select cast(sum(n) as varchar(20)) from t")).toString(), QStringLiteral("1.00"));
+    QCOMPARE((Numeric{-5, 2}).toString(), QStringLiteral("-0.05"));
+    QCOMPARE((Numeric{123456, 3}).toString(), QStringLiteral("123.456"));
+}
+
+void TestFbClient::columnMetadata()
+{
+    TestDatabase db;
+    fb::Transaction tra(db.attachment());
+    fb::Statement st(tra, QStringLiteral("select master, kaup, (select nimi from kaup where kaup.id = ost_d.kaup) "
+                                         "as kaubanimi, kogus, hind from ost_d for update"));
+    QCOMPARE(st.kind(), fb::StatementKind::SelectForUpdate);
+    const auto& cols = st.columns();
+    QCOMPARE(int(cols.size()), 5);
+    QCOMPARE(cols[0].alias, QStringLiteral("MASTER"));
+    QCOMPARE(cols[0].relation, QStringLiteral("OST_D"));
+    QCOMPARE(cols[0].type, fb::ColumnType::Integer);
+    QCOMPARE(cols[2].alias, QStringLiteral("KAUBANIMI"));
+    QVERIFY2(cols[2].relation != QStringLiteral("OST_D"), "an expression does not come from the table");
+    QCOMPARE(cols[3].type, fb::ColumnType::Double);
+    QCOMPARE(cols[4].type, fb::ColumnType::Numeric);
+    QCOMPARE(cols[4].scale, 2);
+    QCOMPARE(st.columnIndex(u"hind"), 4);
+    QCOMPARE(st.columnIndex(u"nothere"), -1);
+
+    fb::Statement key(tra, QStringLiteral("select id, nimi from asutus"));
+    QVERIFY(!key.columns()[0].nullable);
+    QVERIFY(key.columns()[1].nullable);
+    QCOMPARE(key.columns()[1].type, fb::ColumnType::Text);
+    QCOMPARE(key.columns()[1].length, 60);
+}
+
+void TestFbClient::namedParameters()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'A')"));
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (2, 'B')"));
+    fb::Transaction tra(db.attachment());
+    // One name in two places, a name inside a literal and a comment that must stay text.
+    fb::Statement st(tra, QStringLiteral("select id from asutus where id = :ID or (id = :id + 1 and nimi <> ':x') "
+                                         "-- :notaparam\n order by id"));
+    QCOMPARE(st.paramCount(), 2);
+    QCOMPARE(st.paramNames(), QStringList{QStringLiteral("ID")});
+    QVERIFY(st.hasParam(u"Id"));
+    st.setParam(u"id", 1);
+    fb::Cursor c = st.open(tra);
+    QVERIFY(c.next());
+    QCOMPARE(c.value(u"ID").toInt(), 1);
+    QVERIFY(c.next());
+    QCOMPARE(c.value(0).toInt(), 2);
+    QVERIFY(!c.next());
+    QVERIFY(!c.isOpen());
+    QVERIFY_THROWS_EXCEPTION(fb::UsageError, st.setParam(u"kuup1", 1));
+
+    fb::Statement proc(tra, QStringLiteral("execute procedure ost_summa ?ID"));
+    QCOMPARE(proc.paramNames(), QStringList{QStringLiteral("ID")});
+}
+
+void TestFbClient::unencodableTextStoresNothing()
+{
+    TestDatabase db;
+    fb::Transaction tra(db.attachment());
+    fb::Statement st(tra, QStringLiteral("insert into kaup (id, nimi) values (?, ?)"));
+    st.setParam(0, 1);
+    st.setParam(1, QStringLiteral("Борщ"));
+    try {
+        st.execute(tra);
+        QFAIL("text outside Windows-1252 was sent");
+    } catch (const fb::EncodingError& e) {
+        QCOMPARE(e.character(), char32_t(U'Б'));
+        QVERIFY(e.message().contains(QStringLiteral("„Б“")));
+    }
+    tra.commit();
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from kaup")).toInt(), 0);
+}
+
+void TestFbClient::errorsCarryServerText()
+{
+    TestDatabase db;
+    fb::Transaction tra(db.attachment());
+    try {
+        fb::Statement st(tra, QStringLiteral("select * from puudub"));
+        QFAIL("prepared a select from a missing table");
+    } catch (const fb::DatabaseError& e) {
+        // Every line of the status: the summary, the reason and the object.
+        QVERIFY2(e.message().contains(QStringLiteral("Dynamic SQL Error")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("Table unknown")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("PUUDUB")), qPrintable(e.message()));
+        QCOMPARE(e.sqlCode(), -204);
+        QCOMPARE(e.sqlState(), QStringLiteral("42S02"));
+    }
+
+    db.exec(QStringLiteral("insert into kaup (id, nimi) values (7, 'Piim')"));
+    try {
+        db.exec(QStringLiteral("insert into kaup (id, nimi) values (7, 'Või')"));
+        QFAIL("a duplicate key was accepted");
+    } catch (const fb::DatabaseError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("PK_KAUP")), qPrintable(e.message()));
+        QCOMPARE(e.sqlState(), QStringLiteral("23000"));
+        QVERIFY(e.errorCode() != 0);
+    }
+}
+
+void TestFbClient::missingDatabaseGivesServerText()
+{
+    TestDatabase db;
+    const QString path = db.dir() + QStringLiteral("/puudub.gdb");
+    try {
+        fb::Attachment::attach(path);
+        QFAIL("attached a missing database");
+    } catch (const fb::DatabaseError& e) {
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("No such file")), qPrintable(e.message()));
+    }
+}
+
+void TestFbClient::rollbackRetainingUndoesAndKeepsGoing()
+{
+    TestDatabase db;
+    fb::Transaction tra(db.attachment());
+    fb::Statement ins(tra, QStringLiteral("insert into kaup (id, nimi) values (?, 'x')"));
+    ins.setParam(0, 1);
+    ins.execute(tra);
+    tra.rollbackRetaining();
+    QVERIFY(tra.isActive());
+    ins.setParam(0, 2);
+    ins.execute(tra);
+    tra.commit();
+    QVERIFY(!tra.isActive());
+    const auto rows = db.rows(QStringLiteral("select id from kaup"));
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(rows[0][0].toInt(), 2);
+}
+
+void TestFbClient::commitRetainingKeepsCursorOpen()
+{
+    TestDatabase db;
+    for (int i = 1; i <= 3; ++i)
+        db.exec(QStringLiteral("insert into kaup (id) values (?)"), {i});
+    fb::Transaction tra(db.attachment());
+    fb::Statement sel(tra, QStringLiteral("select id from kaup order by id"));
+    fb::Statement upd(tra, QStringLiteral("update kaup set nimi = 'läbi' where id = ?"));
+    fb::Cursor c = sel.open(tra);
+    int seen = 0;
+    while (c.next()) {
+        upd.setParam(0, c.value(0));
+        upd.execute(tra);
+        QCOMPARE(upd.rowsAffected(), quint64(1));
+        tra.commitRetaining();
+        ++seen;
+    }
+    QCOMPARE(seen, 3);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from kaup where nimi = 'läbi'")).toInt(), 3);
+}
+
+void TestFbClient::destructorRollsBack()
+{
+    TestDatabase db;
+    {
+        fb::Transaction tra(db.attachment());
+        fb::Statement st(tra, QStringLiteral("insert into kaup (id) values (1)"));
+        st.execute(tra);
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from kaup")).toInt(), 0);
+}
+
+void TestFbClient::executeProcedureOutputs()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into kaup (id) values (1)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (5, 1, 2, 3.10)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (5, 1, 1, 0.25)"));
+    fb::Transaction tra(db.attachment());
+    fb::Statement st(tra, QStringLiteral("EXECUTE PROCEDURE OST_SUMMA ?ID"));
+    QCOMPARE(st.kind(), fb::StatementKind::ExecProcedure);
+    st.setParam(u"ID", 5);
+    st.execute(tra);
+    QCOMPARE(st.output(u"summa").toDouble(), 3.35);
+    st.setParam(u"ID", 6);
+    st.execute(tra);
+    QCOMPARE(st.output(0).toDouble(), 0.0);
+}
+
+void TestFbClient::updateThroughDbKey()
+{
+    // OST_D has no key: a row is told apart from an identical one only by its database key.
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into kaup (id) values (1)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (5, 1, 2, 3)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (5, 1, 2, 3)"));
+    fb::Transaction tra(db.attachment());
+    fb::Statement sel(tra, QStringLiteral("select rdb$db_key, kogus from ost_d"));
+    QCOMPARE(sel.columns()[0].type, fb::ColumnType::Binary);
+    fb::Cursor c = sel.open(tra);
+    QVERIFY(c.next());
+    const QByteArray key = c.value(0).toByteArray();
+    QCOMPARE(key.size(), 8);
+    c.close();
+    fb::Statement upd(tra, QStringLiteral("update ost_d set kogus = 9 where rdb$db_key = ?"));
+    upd.setParam(0, key);
+    upd.execute(tra);
+    QCOMPARE(upd.rowsAffected(), quint64(1));
+    tra.commit();
+    QCOMPARE(db.scalar(QStringLiteral("select sum(kogus) from ost_d")).toDouble(), 11.0);
+}
+
+QTEST_GUILESS_MAIN(TestFbClient)
+#include "tst_fbclient.moc"

@@ -1,0 +1,73 @@
+// kelvo-admin: the program's jobs without windows.
+
+#include "data/DemoData.h"
+#include "data/Schema.h"
+#include "platform/fb/DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+const char* kUsage = "Kasutus:\n"
+                     "  kelvo-admin createdb [--demo] FAIL   loob uue andmebaasi (--demo: koos näidisandmetega)\n";
+
+int usage()
+{
+    err() << QString::fromUtf8(kUsage);
+    err().flush();
+    return 2;
+}
+
+int createDb(const QStringList& args)
+{
+    bool withDemo = false;
+    QString path;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--demo"))
+            withDemo = true;
+        else if (a.startsWith(u'-') || !path.isEmpty())
+            return usage();
+        else
+            path = a;
+    }
+    if (path.isEmpty())
+        return usage();
+    fb::Attachment attachment = schema::createDatabase(path);
+    if (withDemo)
+        demo::fill(attachment, QDate::currentDate());
+    QTextStream(stdout) << QStringLiteral("Andmebaas %1 on loodud%2.\n")
+                               .arg(path, withDemo ? QStringLiteral(" koos näidisandmetega") : QString());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvo-admin"));
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    try {
+        if (command == QLatin1String("createdb"))
+            return createDb(args);
+        return usage();
+    } catch (const fb::Error& e) {
+        err() << e.message() << '\n';
+    } catch (const std::exception& e) {
+        err() << QString::fromLocal8Bit(e.what()) << '\n';
+    }
+    err().flush();
+    return 1;
+}
