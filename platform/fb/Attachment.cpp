@@ -40,6 +40,9 @@ QByteArray connectionParameters(const Credentials& credentials, const CreateOpti
             dpb->insertString(s, isc_dpb_password, win1252::encode(credentials.password).constData());
         dpb->insertString(s, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(s, isc_dpb_sql_dialect, int(kDialect));
+        // A row's RDB$DB_KEY stays valid for the whole connection, not just one transaction:
+        // rows without key columns are edited through it across auto-commits.
+        dpb->insertInt(s, isc_dpb_dbkey_scope, 1);
         if (create) {
             dpb->insertInt(s, isc_dpb_set_db_sql_dialect, int(kDialect));
             dpb->insertString(s, isc_dpb_set_db_charset, "WIN1252");
