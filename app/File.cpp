@@ -1,0 +1,107 @@
+#include "app/File.h"
+
+#include <QTextStream>
+
+namespace {
+
+// Until the program installs its own: errors to stderr, questions answered Yes.
+class ConsolePresenter : public MessagePresenter {
+public:
+    void error(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+    int ask(int style, const QString& text) override
+    {
+        QTextStream(stderr) << text << '\n';
+        return style == 0 ? mrYes : style == 2 || style > 3 || style < 0 ? mrRetry : mrOk;
+    }
+    void standardError(const QString& text) override { QTextStream(stderr) << standardErrorText(text) << '\n'; }
+};
+
+MessagePresenter* g_presenter = nullptr;
+
+QString charOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QChar:
+        return QString(v.toChar());
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        // A single byte from the program's own texts is a Windows-1252 character, as 'Õ' (0xD5).
+        return QString(QChar(static_cast<unsigned char>(v.value<char>())));
+    case QMetaType::Char32:
+    case QMetaType::UInt:
+    case QMetaType::Int: {
+        const char32_t c = char32_t(v.toUInt());
+        return QString::fromUcs4(&c, 1);
+    }
+    default:
+        return v.toString().left(1);
+    }
+}
+
+} // namespace
+
+void setMessagePresenter(MessagePresenter* presenter)
+{
+    g_presenter = presenter;
+}
+
+MessagePresenter& messagePresenter()
+{
+    static ConsolePresenter console;
+    return g_presenter ? *g_presenter : console;
+}
+
+QString formatMessage(const QString& format, const std::vector<QVariant>& values)
+{
+    QString out;
+    out.reserve(format.size() + 32);
+    size_t next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != u'%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        const QChar spec = format[i + 1];
+        if (spec == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        if (spec != u's' && spec != u'c' && spec != u'd') {
+            out += c; // not ours: shown as written
+            continue;
+        }
+        ++i;
+        if (next >= values.size())
+            continue; // a missing value shows as nothing
+        const QVariant& v = values[next++];
+        if (spec == u'c')
+            out += charOf(v);
+        else if (spec == u'd')
+            out += QString::number(v.toLongLong());
+        else
+            out += v.toString();
+    }
+    return out;
+}
+
+QString standardErrorText(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QChar(u'.'))
+        return text + u'.';
+    return text;
+}
+
+int msgBoxShow(int style, const QString& text)
+{
+    if (style < 0 || style > 3)
+        return messagePresenter().ask(style, QStringLiteral("Vale MsgBox-i stiil"));
+    return messagePresenter().ask(style, text);
+}
+
+void showStandardError(const QString& text)
+{
+    messagePresenter().standardError(text);
+}

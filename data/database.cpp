@@ -1,0 +1,276 @@
+#include "data/database.h"
+
+#include "app/File.h"
+#include "data/DatabaseConfig.h"
+#include "platform/fb/DatabaseError.h"
+
+#include <QFile>
+
+TDModul* DModul = nullptr;
+
+namespace {
+
+QString resourceText(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void label(DataSet& ds, const char* column, const char* text)
+{
+    ds.columnSettings(QString::fromLatin1(column)).label = QString::fromUtf8(text);
+}
+
+void width(DataSet& ds, const char* column, int pixels)
+{
+    ds.columnSettings(QString::fromLatin1(column)).width = pixels;
+}
+
+void hide(DataSet& ds, std::initializer_list<const char*> columns)
+{
+    for (const char* c : columns)
+        ds.columnSettings(QString::fromLatin1(c)).hidden = true;
+}
+
+void upper(DataSet& ds, std::initializer_list<const char*> columns)
+{
+    for (const char* c : columns)
+        ds.columnSettings(QString::fromLatin1(c)).upperCase = true;
+}
+
+void reportQuery(DataSet& ds, const char* sql)
+{
+    ds.setSql(QString::fromUtf8(sql));
+    ds.setReadOnly(true);
+}
+
+} // namespace
+
+QString TDModul::periodText(int month, int year)
+{
+    static const char* names[] = {"Jaanuar", "Veebruar", "Märts", "Aprill", "Mai", "Juuni",
+                                  "Juuli", "August", "September", "Oktoober", "November", "Detsember"};
+    if (month < 1 || month > 12)
+        return QString();
+    return QString::fromUtf8(names[month - 1]) + QStringLiteral(". ") + QString::number(year);
+}
+
+TDModul::TDModul(const QString& iniPath, QObject* parent)
+    : QObject(parent)
+    , Trans(IBConn)
+    , QToiduaine(Trans, this)
+    , QLadu(Trans, this)
+    , QLapsed(Trans, this)
+    , QLapsedSel(Trans, this)
+    , QOstM(Trans, this)
+    , QOstD(Trans, this)
+    , QCalc(Trans, this)
+    , QMyykM(Trans, this)
+    , QTasu(Trans, this)
+    , QLaoseis(Trans, this)
+    , QMaksumus(Trans, this)
+    , Query1(Trans)
+    , Query2(Trans)
+    , CLaojaak(Trans)
+    , COstud(Trans)
+    , CMyygid(Trans)
+    , COstSumma(Trans)
+    , PrCreateLaoseis(Trans)
+    , PMyykRaport(Trans)
+    , PTasuRaport(Trans)
+    , IBOOst(Trans, this)
+    , IBOOstD(Trans, this)
+    , IBOMyyk(Trans, this)
+    , IBOLaoseis(Trans, this)
+    , IBOSoojad(Trans, this)
+    , IBOToiduraha(Trans, this)
+    , IBOKoond(Trans, this)
+    , QVersion(Trans, this)
+    , Script1(Trans)
+{
+    setUpCatalogue();
+    try {
+        const DatabaseConfig config = DatabaseConfig::load(iniPath);
+        IBConn.setDatabaseName(config.databaseName());
+        IBConn.open();
+        InstitutionId = 0;
+    } catch (const fb::Error& e) {
+        ErrorBoxText(e.message());
+    } catch (const std::exception& e) {
+        ErrorBoxText(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TDModul::~TDModul()
+{
+    if (DModul == this)
+        DModul = nullptr;
+}
+
+void TDModul::setUpCatalogue()
+{
+    QToiduaine.setSql(QStringLiteral("SELECT * FROM KAUP for update"));
+    QToiduaine.setKeyColumns({QStringLiteral("KAUP.ID")});
+    label(QToiduaine, "ID", "Kood");
+    label(QToiduaine, "NIMI", "Nimi");
+    label(QToiduaine, "YHIK", "Ühik");
+    QToiduaine.setColorScheme(true);
+    QToiduaine.setTwoStepDelete(true);
+
+    QLadu.setSql(QStringLiteral("SELECT * FROM ASUTUS for update"));
+    QLadu.setGenerator(QStringLiteral("ID"), QStringLiteral("GEN_ROW"));
+    upper(QLadu, {"SOOGID", "PAEVAD"});
+    label(QLadu, "NIMI", "Nimi");
+    label(QLadu, "SOOGID", "Toidukorrad (HLOÕ)");
+    label(QLadu, "PAEVAD", "Söögipäevad (ETKNRLP)");
+    QLadu.setColorScheme(true);
+    QLadu.setTwoStepDelete(true);
+
+    QLapsed.setSql(QStringLiteral("SELECT * FROM laps where asutusid=:asutus order by grupp,nimi for update"));
+    QLapsed.setGenerator(QStringLiteral("ID"), QStringLiteral("KLIENT_ID"));
+    upper(QLapsed, {"GRUPP", "SOOGID", "PAEVAD"});
+    label(QLapsed, "NIMI", "Nimi");
+    label(QLapsed, "GRUPP", "Grupp");
+    label(QLapsed, "SOOGID", "Söögikorrad (HLOÕ)");
+    label(QLapsed, "PAEVAD", "Söögipäevad (ETKNRLP)");
+    width(QLapsed, "SOOGID", 111);
+    hide(QLapsed, {"ID", "ASUTUSID", "LIIK"});
+    QLapsed.setColorScheme(true);
+    QLapsed.setTwoStepDelete(true);
+
+    QLapsedSel.setSql(QStringLiteral("SELECT * FROM laps where asutusid=:asutus order by grupp,nimi"));
+    QLapsedSel.setGenerator(QStringLiteral("ID"), QStringLiteral("KLIENT_ID"));
+    upper(QLapsedSel, {"GRUPP"});
+    label(QLapsedSel, "NIMI", "Nimi");
+    label(QLapsedSel, "GRUPP", "Grupp");
+    hide(QLapsedSel, {"ID", "ASUTUSID", "LIIK"});
+    QLapsedSel.setColorScheme(true);
+    QLapsedSel.setTwoStepDelete(true);
+
+    QOstM.setSql(QStringLiteral("SELECT * FROM OST_M where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+                                "order by laojaak desc,kuup for update"));
+    QOstM.setKeyColumns({QStringLiteral("OST_M.ID")});
+    QOstM.setGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OST"));
+    QOstM.columnSettings(QStringLiteral("KUUP")).dateOnly = true;
+    QOstM.columnSettings(QStringLiteral("LAOJAAK")).checkBox = true;
+    label(QOstM, "FIRMA", "Hankija");
+    label(QOstM, "NR", "Dok.nr.");
+    label(QOstM, "SUMMA", "Summa");
+    label(QOstM, "KUUP", "Kuupäev");
+    label(QOstM, "LAOJAAK", "Algsaldo");
+    QOstM.columnSettings(QStringLiteral("SUMMA")).format = QStringLiteral("0.00");
+    hide(QOstM, {"ID", "ASUTUSID"});
+    QOstM.setColorScheme(true);
+
+    QOstD.setSql(QStringLiteral("select  MASTER , KAUP ,(select nimi from kaup where kaup.id=ost_d.kaup) as kaubanimi "
+                                ", KOGUS , HIND FROM ost_D order by master,kaup for update"));
+    QOstD.setKeepCurrentRow(true);
+    QOstD.addCalculatedColumn(QStringLiteral("YHIK"), 10);
+    label(QOstD, "KAUP", "Kood");
+    label(QOstD, "KAUBANIMI", "Toiduaine");
+    label(QOstD, "KOGUS", "Kogus");
+    label(QOstD, "HIND", "Summa");
+    label(QOstD, "YHIK", "Ühik");
+    QOstD.columnSettings(QStringLiteral("HIND")).format = QStringLiteral("0.00");
+    hide(QOstD, {"MASTER"});
+    QOstD.setColorScheme(true);
+    QOstD.setTwoStepDelete(true);
+
+    QCalc.setSql(QStringLiteral("select ID , NIMI , YHIK FROM kaup"));
+    QCalc.setReadOnly(true);
+
+    QMyykM.setSql(QStringLiteral("SELECT * FROM MYYK_M where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+                                 "order by kuup for update"));
+    QMyykM.setKeyColumns({QStringLiteral("ID")});
+    QMyykM.setGenerator(QStringLiteral("ID"), QStringLiteral("GEN_MYYK"));
+    QMyykM.columnSettings(QStringLiteral("KUUP")).dateOnly = true;
+    label(QMyykM, "KUUP", "Kuupäev");
+    hide(QMyykM, {"ID", "ASUTUSID"});
+    QMyykM.setColorScheme(true);
+
+    QTasu.setSql(QStringLiteral("SELECT LAPSID\n     , GRUPP\n     , NIMI\n     , TASU\n     , VOLG\n"
+                                "     , (tasu+volg) as Kokku\n     , TASUTUD\n     , KUUP\nFROM TASU\n"
+                                "JOIN LAPS on lapsid=id\nwhere asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2\n"
+                                "order by grupp,nimi\nfor update"));
+    QTasu.setUpdateSql(QStringLiteral("update tasu set volg=:volg,tasutud=:tasutud where lapsid=:lapsid and kuup=:kuup"));
+    QTasu.setInsertAllowed(false);
+    QTasu.setDeleteAllowed(false);
+    label(QTasu, "NIMI", "Nimi");
+    label(QTasu, "GRUPP", "Grupp");
+    label(QTasu, "PAEVI", "Päevad");
+    label(QTasu, "VOLG", "Võlg");
+    label(QTasu, "TASU", "Tasu");
+    label(QTasu, "TASUTUD", "Tasutud");
+    label(QTasu, "KOKKU", "Kokku");
+    width(QTasu, "GRUPP", 51);
+    width(QTasu, "TASU", 77);
+    width(QTasu, "VOLG", 78);
+    width(QTasu, "TASUTUD", 87);
+    width(QTasu, "KOKKU", 94);
+    for (const char* c : {"GRUPP", "NIMI", "TASU", "KOKKU"})
+        QTasu.columnSettings(QString::fromLatin1(c)).readOnly = true;
+    hide(QTasu, {"LAPSID", "KUUP"});
+
+    QLaoseis.setSql(QStringLiteral("SELECT ASUTUSID , KAUP , KOGUS , HIND FROM LAOSEIS where asutusid=:asutus for update"));
+    label(QLaoseis, "KAUP", "Kaup");
+    label(QLaoseis, "KOGUS", "Kogus");
+    width(QLaoseis, "KOGUS", 98);
+    width(QLaoseis, "HIND", 111);
+    QLaoseis.setTwoStepDelete(true);
+
+    QMaksumus.setSql(QStringLiteral("SELECT * FROM SOOK where asutusid=:asutus for update"));
+
+    CLaojaak.setSql(QStringLiteral(
+        "select kaup,laojaak*-1 as ljaak,kuup,-1*kogus as kogus, hind/kogus as summa from ost_d join ost_m on master=id "
+        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 union select kaup,1-1 as ljaak,kuup,"
+        "(kogus1+kogus2+kogus3+kogus4) as kogus,0*kogus1 as summa from myyk_d join myyk_m on master=id "
+        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2"));
+    COstud.setSql(QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
+                                 "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
+    CMyygid.setSql(QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "
+                                  "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
+    COstSumma.setSql(QStringLiteral("EXECUTE PROCEDURE OST_SUMMA ?ID"));
+    PrCreateLaoseis.setSql(QStringLiteral("EXECUTE PROCEDURE CREATELAOSEIS ?ASUTUS, ?KUUP1, ?KUUP2"));
+    PMyykRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_M_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
+    PTasuRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_TASU_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
+
+    reportQuery(IBOOst, "SELECT KUUP , FIRMA , NR , LAOJAAK , ID , SUMMA FROM OST_M where asutusid=:asutus "
+                        "and kuup>=:kuup1 and kuup<:kuup2 order by laojaak desc,kuup");
+    DIOst.setDataSet(&IBOOst);
+    reportQuery(IBOOstD, "SELECT KAUP , HIND , KOGUS , NIMI , YHIK FROM OST_d JOIN KAUP on kaup=kaup.id "
+                         "where master=:id order by kaup");
+    reportQuery(IBOMyyk, "SELECT KUUP , KAUPID , KOGUS , HIND , NIMI , YHIK FROM MYYK_RAPORT JOIN KAUP "
+                         "on kaup.id=kaupid order by kuup");
+    reportQuery(IBOLaoseis, "SELECT KAUP , KOGUS , HIND , ASUTUSID , NIMI , YHIK FROM LAOSEIS JOIN KAUP "
+                            "on kaup=id where asutusid=:asutus");
+    reportQuery(IBOSoojad, "SELECT * FROM SOOK where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup");
+    reportQuery(IBOToiduraha, "SELECT LAPSID , GRUPP , NIMI , TASU , TASUTUD , PAEVI , VOLG FROM TASU JOIN LAPS "
+                              "on lapsid=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by grupp,nimi");
+    reportQuery(IBOKoond, "SELECT NIMI , ALGUS , SISSE , VALJA , LOPP FROM KOOND JOIN ASUTUS on id=asutus "
+                          "where kuup=:kuup1");
+
+    QVersion.setSql(QStringLiteral("select ver from version for update"));
+    QVersion.setReadOnly(true);
+    Script1.setScript(resourceText(QStringLiteral(":/sql/upgrade.sql")));
+}
+
+bool TDModul::checkSchema()
+{
+    try {
+        QVersion.open();
+        QVersion.close();
+        return true;
+    } catch (...) {
+        // Any failure of the probe means the upgrade has not been made.
+    }
+    try {
+        Script1.execute();
+        return true;
+    } catch (const fb::Error& e) {
+        ErrorBoxText(e.message());
+    } catch (const std::exception& e) {
+        ErrorBoxText(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The data module: the one connection and transaction, the current selection, and every shared
+// dataset with its settings and rules.
+
+#include "platform/dataset/Connection.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/DbTransaction.h"
+#include "platform/dataset/Procedures.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+class TDModul : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the "Database" section of the configuration file and opens the connection; a
+    // failure is shown with ErrorBox and the module is created all the same.
+    explicit TDModul(const QString& iniPath = QStringLiteral("./kelvo.ini"), QObject* parent = nullptr);
+    ~TDModul() override;
+
+    DbConnection IBConn;
+    DbTransaction Trans;
+
+    // --- The current selection, set only by the selection dialog.
+    qint32 InstitutionId = 0;
+    qint32 Month = 0;
+    qint32 Year = 0;
+    QString InstitutionName;
+    QString PeriodText;
+    QString MealPattern;
+    QString DayPattern;
+
+    // The month range: first day of the month (KUUP1), first day of the next month (KUUP2).
+    QDate monthStart() const { return QDate(Year, Month, 1); }
+    QDate monthEnd() const { return monthStart().addMonths(1); }
+    static QString periodText(int month, int year);
+
+    // --- The catalogue
+    DataSet QToiduaine;
+    DataSet QLadu;
+    DataSet QLapsed;
+    DataSet QLapsedSel;
+    DataSet QOstM;
+    DataSet QOstD;
+    DataSet QCalc;
+    DataSet QMyykM;
+    DataSet QTasu;
+    DataSet QLaoseis;
+    DataSet QMaksumus;
+    ScratchQuery Query1;
+    ScratchQuery Query2;
+    ForwardCursor CLaojaak;
+    ForwardCursor COstud;
+    ForwardCursor CMyygid;
+    StoredProc COstSumma;
+    StoredProc PrCreateLaoseis;
+    StoredProc PMyykRaport;
+    StoredProc PTasuRaport;
+    DataSet IBOOst;
+    DataSet IBOOstD;
+    DataSet IBOMyyk;
+    DataSet IBOLaoseis;
+    DataSet IBOSoojad;
+    DataSet IBOToiduraha;
+    DataSet IBOKoond;
+    DataSet QVersion;
+    SqlScriptRunner Script1;
+
+    DataSource DIOst; // IBOOst, the master of IBOOstD
+
+    // The schema version probe: when the version table cannot be read, the upgrade script runs;
+    // its failure is shown with ErrorBox. Returns false when the script failed.
+    bool checkSchema();
+
+private:
+    void setUpCatalogue();
+};
+
+// The single instance, created at start-up.
+extern TDModul* DModul;
