@@ -2,6 +2,7 @@
 
 #include "app/File.h"
 #include "data/DatabaseConfig.h"
+#include "data/rules.h"
 #include "platform/fb/DatabaseError.h"
 
 #include <QFile>
@@ -90,6 +91,7 @@ TDModul::TDModul(const QString& iniPath, QObject* parent)
     , Script1(Trans)
 {
     setUpCatalogue();
+    bindRules(*this);
     try {
         const DatabaseConfig config = DatabaseConfig::load(iniPath);
         IBConn.setDatabaseName(config.databaseName());
@@ -115,6 +117,8 @@ void TDModul::setUpCatalogue()
     label(QToiduaine, "ID", "Kood");
     label(QToiduaine, "NIMI", "Nimi");
     label(QToiduaine, "YHIK", "Ühik");
+    QToiduaine.columnSettings(QStringLiteral("ID")).required = true;
+    QToiduaine.columnSettings(QStringLiteral("NIMI")).required = true;
     QToiduaine.setColorScheme(true);
     QToiduaine.setTwoStepDelete(true);
 
@@ -124,6 +128,7 @@ void TDModul::setUpCatalogue()
     label(QLadu, "NIMI", "Nimi");
     label(QLadu, "SOOGID", "Toidukorrad (HLOÕ)");
     label(QLadu, "PAEVAD", "Söögipäevad (ETKNRLP)");
+    QLadu.columnSettings(QStringLiteral("NIMI")).required = true;
     QLadu.setColorScheme(true);
     QLadu.setTwoStepDelete(true);
 
@@ -136,6 +141,7 @@ void TDModul::setUpCatalogue()
     label(QLapsed, "PAEVAD", "Söögipäevad (ETKNRLP)");
     width(QLapsed, "SOOGID", 111);
     hide(QLapsed, {"ID", "ASUTUSID", "LIIK"});
+    QLapsed.columnSettings(QStringLiteral("NIMI")).required = true;
     QLapsed.setColorScheme(true);
     QLapsed.setTwoStepDelete(true);
 

@@ -71,9 +71,16 @@ public:
 
     DataSource DIOst; // IBOOst, the master of IBOOstD
 
+    // The outgoings window's line dataset while that window exists.
+    DataSet* QMyykD = nullptr;
+
     // The schema version probe: when the version table cannot be read, the upgrade script runs;
     // its failure is shown with ErrorBox. Returns false when the script failed.
     bool checkSchema();
+
+signals:
+    // A purchase document's total after one of its lines was saved or deleted, as text.
+    void documentTotalChanged(const QString& total);
 
 private:
     void setUpCatalogue();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -743,12 +744,9 @@ void DataSet::post()
     case DataSetState::Browse:
     case DataSetState::Inactive:
         return;
-    case DataSetState::Delete: {
-        if (beforeDelete)
-            beforeDelete(*this);
-        deleteCurrent();
+    case DataSetState::Delete:
+        deleteWithRules();
         return;
-    }
     case DataSetState::Edit:
     case DataSetState::Insert:
         break;
@@ -756,15 +754,19 @@ void DataSet::post()
     if (beforePost)
         beforePost(*this);
     Record& r = currentRecord();
-    for (const Field& f : m_fields)
-        if (!f.calculated && f.settings.required && !r.values[size_t(f.index)].isValid())
+    for (const Field& f : m_fields) {
+        const QVariant& v = r.values[size_t(f.index)];
+        // Blanks are no value either.
+        const bool missing = !v.isValid() || (f.type == FieldType::Text && v.toString().trimmed().isEmpty());
+        if (!f.calculated && f.settings.required && missing)
             throw fb::Error(QStringLiteral("Väli „%1“ peab olema täidetud.").arg(f.displayLabel()));
+    }
     {
         Session::BusyScope busy;
         if (m_state == DataSetState::Insert)
-            writeInsert(r);
+            translated([&] { writeInsert(r); });
         else if (m_modified)
-            writeUpdate(r);
+            translated([&] { writeUpdate(r); });
         m_transaction.autoCommit();
     }
     Record& posted = currentRecord();
@@ -815,9 +817,34 @@ void DataSet::deleteRow()
         emit rowChanged(m_current);
         return;
     }
+    deleteWithRules();
+}
+
+void DataSet::deleteWithRules()
+{
+    std::optional<UnitOfWork> work;
+    if (m_deleteAsUnit && !m_transaction.inUnitOfWork())
+        work.emplace(m_transaction);
     if (beforeDelete)
         beforeDelete(*this);
     deleteCurrent();
+    if (work)
+        work->commit();
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+template <class F>
+void DataSet::translated(F&& write)
+{
+    try {
+        write();
+    } catch (const fb::DatabaseError& e) {
+        const QString text = m_errorTranslator ? m_errorTranslator(e) : QString();
+        if (text.isEmpty())
+            throw;
+        throw fb::Error(text);
+    }
 }
 
 void DataSet::deleteCurrent()
@@ -826,7 +853,7 @@ void DataSet::deleteCurrent()
         Session::BusyScope busy;
         const Record& r = currentRecord();
         if (!r.inserted)
-            writeDelete(r);
+            translated([&] { writeDelete(r); });
         m_transaction.autoCommit();
     }
     m_state = DataSetState::Browse;
@@ -1112,6 +1139,7 @@ static bool isTableField(const Field& f, const QString& table)
 
 void DataSet::writeInsert(Record& r)
 {
+    m_transaction.noteWrite();
     Writer& w = writer();
     if (w.table.isEmpty())
         throw fb::UsageError(QStringLiteral("Päringul ei ole tabelit, kuhu kirjutada: %1").arg(m_sql));
@@ -1170,6 +1198,7 @@ QString DataSet::keyCondition()
 
 void DataSet::writeUpdate(Record& r)
 {
+    m_transaction.noteWrite();
     Writer& w = writer();
     fb::Transaction& tra = m_transaction.current();
     if (!m_updateSql.isEmpty()) {
@@ -1211,6 +1240,7 @@ void DataSet::writeUpdate(Record& r)
 
 void DataSet::writeDelete(const Record& r)
 {
+    m_transaction.noteWrite();
     Writer& w = writer();
     fb::Transaction& tra = m_transaction.current();
     fb::Statement& st = w.statement(tra, QStringLiteral("delete from %1 where %2").arg(w.table, keyCondition()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset/Field.h"
+#include "platform/fb/DatabaseError.h"
 
 #include <QHash>
 #include <QObject>
@@ -52,6 +53,15 @@ public:
     // Posts edits with this statement instead of a generated UPDATE; ":NAME" takes the row's new
     // value of NAME, ":OLD_NAME" the value it had when read.
     void setUpdateSql(const QString& sql) { m_updateSql = sql; }
+    // Deleting a row, with all its before-delete rule does (such as deleting a document's
+    // lines), is one unit of work: all of it is stored or none.
+    void setDeleteAsUnit(bool on) { m_deleteAsUnit = on; }
+    // Turns a database error of a write into the program's own message; an empty result keeps
+    // the database's text.
+    void setErrorTranslator(std::function<QString(const fb::DatabaseError&)> translator)
+    {
+        m_errorTranslator = std::move(translator);
+    }
     void setColorScheme(bool on) { m_colorScheme = on; }
     bool colorScheme() const { return m_colorScheme; }
     // Re-finds the current row by its key after a refresh.
@@ -149,6 +159,7 @@ public:
     std::function<void(DataSet&)> beforePost;
     std::function<void(DataSet&)> afterPost;
     std::function<void(DataSet&)> beforeDelete;
+    std::function<void(DataSet&)> afterDelete;
     std::function<QVariant(DataSet&, int row, const Field& field)> calculateField;
     std::function<void(DataSet&, const Field& field)> validateField;
 
@@ -188,6 +199,9 @@ private:
     void removeCurrentRecord();
     void insertAt(int row, int recordPosition);
     void deleteCurrent();
+    void deleteWithRules();
+    template <class F>
+    void translated(F&& write);
     QVariant nextGeneratorValue();
     QString keyCondition();
     void bindKey(fb::Statement& st, int first, const Record& keyRecord);
@@ -207,6 +221,8 @@ private:
     bool m_insertAllowed = true;
     bool m_deleteAllowed = true;
     QString m_updateSql;
+    bool m_deleteAsUnit = false;
+    std::function<QString(const fb::DatabaseError&)> m_errorTranslator;
     bool m_colorScheme = false;
     bool m_keepCurrentRow = false;
     std::vector<std::pair<QString, int>> m_calculatedColumns;

@@ -3,6 +3,8 @@
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSet.h"
 
+#include <utility>
+
 DbTransaction::DbTransaction(DbConnection& connection)
     : m_connection(connection)
 {
@@ -27,18 +29,22 @@ void DbTransaction::startUnitOfWork()
         m_transaction->commit();
     current();
     m_unitOfWork = true;
+    m_written = false;
 }
 
 void DbTransaction::commitRetaining()
 {
     current().commitRetaining();
     m_unitOfWork = false;
+    m_written = false;
 }
 
 void DbTransaction::rollbackRetaining()
 {
     m_unitOfWork = false;
     current().rollbackRetaining();
+    if (!std::exchange(m_written, false))
+        return;
     // Buffered rows may hold what was just undone: read them again.
     const QList<DataSet*> open = m_openDataSets;
     for (DataSet* ds : open)

@@ -30,6 +30,9 @@ public:
 
     // Called by the data layer after every write: commits unless a unit of work is running.
     void autoCommit();
+    // Called before every statement that may change data; a rollback with nothing written
+    // leaves the open datasets as they are.
+    void noteWrite() { m_written = true; }
 
     // Open datasets register, so that a rollback can show them the stored state again.
     void registerDataSet(DataSet* dataSet);
@@ -39,6 +42,7 @@ private:
     DbConnection& m_connection;
     std::unique_ptr<fb::Transaction> m_transaction;
     bool m_unitOfWork = false;
+    bool m_written = false;
     QList<DataSet*> m_openDataSets;
 };
 

@@ -95,6 +95,7 @@ void StoredProc::execute()
 {
     Session::BusyScope busy;
     prepare();
+    m_transaction.noteWrite();
     m_statement->execute(m_transaction.current());
     m_transaction.autoCommit();
 }
@@ -170,6 +171,7 @@ void ScratchQuery::execute()
 {
     Session::BusyScope busy;
     prepare();
+    m_transaction.noteWrite();
     m_statement->execute(m_transaction.current());
     m_transaction.autoCommit();
 }
@@ -186,5 +188,6 @@ void SqlScriptRunner::execute()
     Session::BusyScope busy;
     ScriptOptions options;
     options.commitEach = !m_transaction.inUnitOfWork();
+    m_transaction.noteWrite();
     runScript(m_transaction.current(), m_script, options);
 }

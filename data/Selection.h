@@ -1,0 +1,23 @@
+#pragma once
+// The current selection of institution and month: what the selection dialog offers and what
+// confirming it sets. Windows and kelvo-admin use the same code.
+
+#include <QString>
+
+#include <vector>
+
+class TDModul;
+
+struct InstitutionEntry {
+    int id = 0;
+    QString name;
+};
+
+// Every institution in the order the database returns them. Read through a query of its own,
+// so that an open institutions register keeps its rows and any row being edited in it.
+std::vector<InstitutionEntry> readInstitutions(TDModul& modul);
+
+// Makes the choice current: InstitutionId, InstitutionName, Month, Year, PeriodText, and the
+// institution's meal and day patterns as stored now (kept as they were when the institution is
+// gone). Month must be 1..12.
+void confirmSelection(TDModul& modul, int institutionId, const QString& institutionName, int month, int year);

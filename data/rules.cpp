@@ -1,0 +1,208 @@
+#include "data/rules.h"
+
+#include "app/File.h"
+#include "data/database.h"
+#include "platform/dataset/Abort.h"
+
+namespace {
+
+TDModul* M = nullptr;
+
+void QLapsedBeforeOpen(DataSet& ds)
+{
+    if (M->InstitutionId == 0) {
+        ErrorBox(QStringLiteral("Valige asutus"));
+        throw Abort();
+    }
+    ds.setParam(QStringLiteral("asutus"), M->InstitutionId);
+    if (ds.paramCount() >= 2) {
+        ds.setParam(QStringLiteral("KUUP1"), QDateTime(M->monthStart(), QTime(0, 0)));
+        ds.setParam(QStringLiteral("KUUP2"), QDateTime(M->monthEnd(), QTime(0, 0)));
+    }
+}
+
+void QLaduAfterInsert(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("PAEVAD"), QStringLiteral("ETKNR"));
+}
+
+void QLapsedAfterInsert(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("ASUTUSID"), M->InstitutionId);
+    if (ds.fieldIndex(QStringLiteral("SOOGID")) >= 0)
+        ds.setValue(QStringLiteral("SOOGID"), M->MealPattern);
+    if (ds.fieldIndex(QStringLiteral("PAEVAD")) >= 0)
+        ds.setValue(QStringLiteral("PAEVAD"), M->DayPattern);
+}
+
+void QOstMAfterInsert(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("ASUTUSID"), M->InstitutionId);
+    ds.setValue(QStringLiteral("LAOJAAK"), 0);
+    ds.setValue(QStringLiteral("KUUP"), M->monthStart());
+}
+
+void QMyykMAfterInsert(DataSet& ds)
+{
+    ds.setValue(QStringLiteral("ASUTUSID"), M->InstitutionId);
+    ds.setValue(QStringLiteral("KUUP"), M->monthStart());
+}
+
+void QLaduBeforePost(DataSet& ds)
+{
+    static const QString meals = QStringLiteral("HLOÕ");
+    static const QString days = QStringLiteral("ETKNRLP");
+    for (QChar c : ds.value(QStringLiteral("SOOGID")).toString())
+        if (!meals.contains(c)) {
+            ErrorBox(QStringLiteral("Tundmatu toidukord: %c"), c);
+            throw Abort();
+        }
+    for (QChar c : ds.value(QStringLiteral("PAEVAD")).toString())
+        if (!days.contains(c)) {
+            ErrorBox(QStringLiteral("Tundmatu nädalapäev: %c"), c);
+            throw Abort();
+        }
+}
+
+bool deletingDocument = false;
+
+// The lines go first, each through the line dataset when it shows this document (so its rules
+// and its display follow), otherwise with one statement; the caller's unit of work makes the
+// lines and the document one change.
+void deleteLines(DataSet* lines, DataSet& document, const QString& table)
+{
+    const QVariant id = document.value(QStringLiteral("ID"));
+    deletingDocument = true;
+    struct Reset {
+        ~Reset() { deletingDocument = false; }
+    } reset;
+    if (lines && lines->isActive() && lines->masterSource() && lines->masterSource()->dataSet() == &document) {
+        const bool twoStep = lines->twoStepDelete();
+        lines->setTwoStepDelete(false);
+        struct Restore {
+            DataSet* ds;
+            bool on;
+            ~Restore() { ds->setTwoStepDelete(on); }
+        } restore{lines, twoStep};
+        lines->first();
+        while (!lines->isEmpty())
+            lines->deleteRow();
+    }
+    StoredProc rest(M->Trans);
+    rest.setSql(QStringLiteral("delete from %1 where master = :id").arg(table));
+    rest.setParam(QStringLiteral("ID"), id);
+    rest.execute();
+}
+
+void confirmDocumentDelete()
+{
+    if (MsgBox(0, QStringLiteral("Kas soovite seda dokumenti kustutada?")) != mrYes)
+        throw Abort();
+}
+
+void QOstMBeforeDelete(DataSet& ds)
+{
+    confirmDocumentDelete();
+    deleteLines(&M->QOstD, ds, QStringLiteral("ost_d"));
+}
+
+void QMyykMBeforeDelete(DataSet& ds)
+{
+    confirmDocumentDelete();
+    deleteLines(M->QMyykD, ds, QStringLiteral("myyk_d"));
+}
+
+QVariant QOstDCalculateField(DataSet& ds, int row, const Field& field)
+{
+    if (field.name != QLatin1String("YHIK"))
+        return QVariant();
+    const QString code = ds.value(row, ds.fieldIndex(QStringLiteral("KAUP"))).toString();
+    if (code.isEmpty() || !M->QCalc.isActive())
+        return QVariant();
+    M->QCalc.setFilter(QStringLiteral("ID=") + code);
+    M->QCalc.setFiltered(true);
+    M->QCalc.first();
+    return M->QCalc.isEmpty() ? QVariant() : M->QCalc.value(QStringLiteral("YHIK"));
+}
+
+void QOstDValidateField(DataSet& ds, const Field& field)
+{
+    if (field.name == QLatin1String("KAUP"))
+        ds.recalculate();
+}
+
+// The document's total follows its lines: after a line is saved, and after one is deleted.
+void updateDocumentTotal(DataSet&)
+{
+    if (deletingDocument || !M->QOstM.isActive() || M->QOstM.currentRow() < 0)
+        return;
+    M->COstSumma.setParam(QStringLiteral("ID"), M->QOstM.value(QStringLiteral("ID")));
+    M->COstSumma.execute();
+    const QVariant summa = M->COstSumma.output(QStringLiteral("SUMMA"));
+    emit M->documentTotalChanged(summa.toString());
+    M->QOstM.setValue(QStringLiteral("SUMMA"), summa.toDouble());
+}
+
+bool mentions(const fb::DatabaseError& e, const char* text)
+{
+    return e.message().contains(QString::fromLatin1(text), Qt::CaseInsensitive);
+}
+
+// What still refers to a row that was to be deleted, or what a new row lacks, in words.
+QString explain(const fb::DatabaseError& e)
+{
+    const bool stillUsed = mentions(e, "references are present");
+    struct Case {
+        const char* constraint;
+        const char* whenUsed;
+        const char* whenMissing;
+    };
+    static const Case cases[] = {
+        {"FK_LAPS_ASUTUS", "Asutust ei saa kustutada: sellel on veel sööjaid.", "Sellist asutust ei ole."},
+        {"FK_OST_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel ostudokumente.", "Sellist asutust ei ole."},
+        {"FK_MYYK_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel menüülehti.", "Sellist asutust ei ole."},
+        {"FK_OST_D_KAUP", "Toiduainet ei saa kustutada: see on veel ostudokumentides.",
+         "Sellise koodiga toiduainet ei ole. Valige toiduaine loendist."},
+        {"FK_MYYK_D_KAUP", "Toiduainet ei saa kustutada: see on veel menüülehtedel.",
+         "Sellise koodiga toiduainet ei ole. Valige toiduaine loendist."},
+        {"FK_SOOGIPAEVAD_LAPS", "Sööjat ei saa kustutada: tal on veel söögipäevi.", "Sellist sööjat ei ole."},
+        {"FK_TASU_LAPS", "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või makseid).",
+         "Sellist sööjat ei ole."},
+    };
+    for (const Case& c : cases)
+        if (mentions(e, c.constraint))
+            return QString::fromUtf8(stillUsed ? c.whenUsed : c.whenMissing);
+    if (mentions(e, "PK_KAUP"))
+        return QStringLiteral("Sellise koodiga toiduaine on juba olemas. Valige teine kood.");
+    if (mentions(e, "PK_SOOGIPAEVAD"))
+        return QStringLiteral("Sellel sööjal on selle kuupäeva söögikorrad juba olemas.");
+    return QString();
+}
+
+} // namespace
+
+void bindRules(TDModul& modul)
+{
+    M = &modul;
+    for (DataSet* ds : {&modul.QLapsed, &modul.QLapsedSel, &modul.QOstM, &modul.QMyykM, &modul.QTasu})
+        ds->beforeOpen = QLapsedBeforeOpen;
+    modul.QLadu.afterInsert = QLaduAfterInsert;
+    modul.QLapsed.afterInsert = QLapsedAfterInsert;
+    modul.QLapsedSel.afterInsert = QLapsedAfterInsert;
+    modul.QOstM.afterInsert = QOstMAfterInsert;
+    modul.QMyykM.afterInsert = QMyykMAfterInsert;
+    modul.QLadu.beforePost = QLaduBeforePost;
+    modul.QLapsed.beforePost = QLaduBeforePost;
+    modul.QOstM.beforeDelete = QOstMBeforeDelete;
+    modul.QOstM.setDeleteAsUnit(true);
+    modul.QMyykM.beforeDelete = QMyykMBeforeDelete;
+    modul.QMyykM.setDeleteAsUnit(true);
+    modul.QOstD.calculateField = QOstDCalculateField;
+    modul.QOstD.validateField = QOstDValidateField;
+    modul.QOstD.afterPost = updateDocumentTotal;
+    modul.QOstD.afterDelete = updateDocumentTotal;
+
+    for (DataSet* ds : {&modul.QLadu, &modul.QLapsed, &modul.QLapsedSel, &modul.QToiduaine, &modul.QOstM,
+                        &modul.QOstD, &modul.QMyykM})
+        ds->setErrorTranslator(explain);
+}

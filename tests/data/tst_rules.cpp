@@ -1,0 +1,360 @@
+// The rules of the shared datasets, driven through the data module as the windows drive them.
+
+#include "data/Selection.h"
+#include "data/database.h"
+#include "platform/dataset/Abort.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QTest>
+
+namespace {
+
+struct Module {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    DataSource documents; // what the purchases window binds the lines to
+    Module()
+    {
+        DModul = &modul;
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (2, 'Kool', 'L', 'ETK')"));
+        for (auto [id, name, unit] : {std::tuple{12, "Piim", "l"}, {13, "Õun", "kg"}, {14, "Leib", "kg"}})
+            db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, ?)"),
+                    {id, QString::fromUtf8(name), QString::fromUtf8(unit)});
+        // Rows made here take low numbers; the program's own come from the generators above them.
+        for (const char* gen : {"gen_row", "klient_id", "gen_ost", "gen_myyk"})
+            db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+        documents.setDataSet(&modul.QOstM);
+        modul.QOstD.setMasterLink(&documents, QStringLiteral("MASTER"), QStringLiteral("ID"));
+    }
+    ~Module() { DModul = nullptr; }
+    void select(int institution = 1, int month = 3, int year = 2024)
+    {
+        confirmSelection(modul, institution, QStringLiteral("x"), month, year);
+    }
+    int count(const QString& sql) { return db.scalar(sql).toInt(); }
+    // A purchase document of March with lines of the given foodstuffs, each of total 1.10.
+    int document(std::initializer_list<int> foods)
+    {
+        static int id = 100;
+        ++id;
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, summa) values (?, 1, '2024-03-05', ?)"),
+                {id, 1.10 * int(foods.size())});
+        for (int f : foods)
+            db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, 1, 1.10)"), {id, f});
+        return id;
+    }
+};
+
+} // namespace
+
+class TestRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void institutionIsRequired();
+    void monthRangeIsBound_data();
+    void monthRangeIsBound();
+    void patternsAreChecked_data();
+    void patternsAreChecked();
+    void newRowsGetTheirDefaults();
+    void documentDeleteAsksAndTakesItsLines_data();
+    void documentDeleteAsksAndTakesItsLines();
+    void documentDeleteIsAllOrNothing();
+    void lineShowsItsUnit();
+    void documentTotalFollowsItsLines();
+    void refusedDeletesSayWhy_data();
+    void refusedDeletesSayWhy();
+    void foodstuffEntryErrors();
+};
+
+void TestRules::institutionIsRequired()
+{
+    Module m;
+    for (DataSet* ds : {&m.modul.QOstM, &m.modul.QLapsed, &m.modul.QMyykM, &m.modul.QTasu, &m.modul.QLapsedSel}) {
+        QVERIFY_THROWS_EXCEPTION(Abort, ds->open());
+        QVERIFY(!ds->isActive());
+    }
+    QCOMPARE(m.presenter.errors, QStringList(5, QStringLiteral("Valige asutus")));
+}
+
+void TestRules::monthRangeIsBound_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("December") << 12 << 2001 << QDate(2001, 12, 1) << QDate(2002, 1, 1);
+    QTest::newRow("February of a leap year") << 2 << 2024 << QDate(2024, 2, 1) << QDate(2024, 3, 1);
+}
+
+void TestRules::monthRangeIsBound()
+{
+    QFETCH(int, month);
+    QFETCH(int, year);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    Module m;
+    m.select(1, month, year);
+    m.modul.QOstM.open();
+    QCOMPARE(m.modul.QOstM.param(QStringLiteral("asutus")).toInt(), 1);
+    QCOMPARE(m.modul.QOstM.param(QStringLiteral("KUUP1")).toDateTime().date(), from);
+    QCOMPARE(m.modul.QOstM.param(QStringLiteral("KUUP2")).toDateTime().date(), to);
+    m.modul.QLapsed.open(); // one parameter only: no month
+    QVERIFY(!m.modul.QLapsed.param(QStringLiteral("KUUP1")).isValid());
+}
+
+void TestRules::patternsAreChecked_data()
+{
+    QTest::addColumn<bool>("eater");
+    QTest::addColumn<QString>("meals");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::newRow("unknown meal") << false << "HLX" << "ETKNR" << "Tundmatu toidukord: X";
+    QTest::newRow("unknown weekday") << false << "HLO" << "ETKNRLPA" << "Tundmatu nädalapäev: A";
+    QTest::newRow("dinner is Õ, not U") << true << "HLU" << "E" << "Tundmatu toidukord: U";
+    QTest::newRow("all four meals, no days") << true << "HLOÕ" << "" << "";
+    QTest::newRow("repeated letters") << false << "HH" << "EE" << "";
+}
+
+void TestRules::patternsAreChecked()
+{
+    QFETCH(bool, eater);
+    QFETCH(QString, meals);
+    QFETCH(QString, days);
+    QFETCH(QString, message);
+    Module m;
+    m.select();
+    DataSet& ds = eater ? m.modul.QLapsed : m.modul.QLadu;
+    ds.open();
+    ds.append();
+    ds.setValue(QStringLiteral("NIMI"), QStringLiteral("Uus"));
+    ds.setValue(QStringLiteral("SOOGID"), meals);
+    ds.setValue(QStringLiteral("PAEVAD"), days);
+    if (message.isEmpty()) {
+        ds.post();
+        QVERIFY(m.presenter.errors.isEmpty());
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(Abort, ds.post());
+    QCOMPARE(m.presenter.errors, QStringList{message});
+    QCOMPARE(ds.state(), DataSetState::Insert);
+}
+
+void TestRules::newRowsGetTheirDefaults()
+{
+    Module m;
+    m.select(2, 3, 2024);
+    m.modul.QLadu.open();
+    m.modul.QLadu.append();
+    QCOMPARE(m.modul.QLadu.value(QStringLiteral("PAEVAD")).toString(), QStringLiteral("ETKNR"));
+    QVERIFY(m.modul.QLadu.value(QStringLiteral("ID")).toInt() > 0);
+    m.modul.QLadu.cancel();
+
+    m.modul.QLapsed.open();
+    m.modul.QLapsed.append();
+    QCOMPARE(m.modul.QLapsed.value(QStringLiteral("ASUTUSID")).toInt(), 2);
+    QCOMPARE(m.modul.QLapsed.value(QStringLiteral("SOOGID")).toString(), QStringLiteral("L"));
+    QCOMPARE(m.modul.QLapsed.value(QStringLiteral("PAEVAD")).toString(), QStringLiteral("ETK"));
+    m.modul.QLapsed.setValue(QStringLiteral("NIMI"), QStringLiteral("Uus laps"));
+    m.modul.QLapsed.setValue(QStringLiteral("GRUPP"), QStringLiteral("adm"));
+    m.modul.QLapsed.post();
+    QCOMPARE(m.db.scalar(QStringLiteral("select asutusid || grupp from laps")).toString(), QStringLiteral("2ADM"));
+
+    m.modul.QOstM.open();
+    m.modul.QOstM.append();
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 1));
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("LAOJAAK")).toInt(), 0);
+    QVERIFY(m.modul.QOstM.value(QStringLiteral("ID")).toInt() > 0); // from the generator, before posting
+    m.modul.QMyykM.open();
+    m.modul.QMyykM.append();
+    QCOMPARE(m.modul.QMyykM.value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 1));
+    QCOMPARE(m.modul.QMyykM.value(QStringLiteral("ASUTUSID")).toInt(), 2);
+}
+
+void TestRules::documentDeleteAsksAndTakesItsLines_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Yes") << int(mrYes) << true;
+    QTest::newRow("No or Esc") << int(mrNo) << false;
+    QTest::newRow("close box") << int(mrCancel) << false;
+}
+
+void TestRules::documentDeleteAsksAndTakesItsLines()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    Module m;
+    const int keep = m.document({12});
+    const int doc = m.document({12, 13, 14});
+    m.select();
+    m.modul.QOstD.open();
+    QVERIFY(m.modul.QOstM.locate(QStringLiteral("ID"), doc));
+    QCOMPARE(m.modul.QOstD.rowCount(), 3);
+    m.presenter.answers = {answer};
+    if (deleted)
+        m.modul.QOstM.deleteRow();
+    else
+        QVERIFY_THROWS_EXCEPTION(Abort, m.modul.QOstM.deleteRow());
+    QCOMPARE(m.presenter.questions, QStringList{QStringLiteral("Kas soovite seda dokumenti kustutada?")});
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d where master = %1").arg(doc)), deleted ? 0 : 3);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m where id = %1").arg(doc)), deleted ? 0 : 1);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d where master = %1").arg(keep)), 1);
+    QCOMPARE(m.modul.QOstM.rowCount(), deleted ? 1 : 2);
+}
+
+void TestRules::documentDeleteIsAllOrNothing()
+{
+    Module m;
+    const int doc = m.document({12, 13, 14});
+    // The database refuses to delete one of the lines.
+    m.db.exec(QStringLiteral("create exception keelatud 'Seda rida ei saa kustutada'"));
+    m.db.exec(QStringLiteral("create trigger ost_d_kaitse for ost_d before delete as begin "
+                             "if (old.kaup = 14) then exception keelatud; end"));
+    m.select();
+    m.modul.QOstD.open();
+    QVERIFY(m.modul.QOstM.locate(QStringLiteral("ID"), doc));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, m.modul.QOstM.deleteRow());
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d")), 3);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 1);
+    // The windows show what is stored again.
+    QCOMPARE(m.modul.QOstM.rowCount(), 1);
+    QCOMPARE(m.modul.QOstD.rowCount(), 3);
+    QVERIFY(!m.modul.Trans.inUnitOfWork());
+}
+
+void TestRules::lineShowsItsUnit()
+{
+    Module m;
+    m.document({12});
+    m.select();
+    m.modul.QCalc.open();
+    m.modul.QOstD.open();
+    QCOMPARE(m.modul.QOstD.value(QStringLiteral("YHIK")).toString(), QStringLiteral("l"));
+    m.modul.QOstD.append();
+    m.modul.QOstD.setValue(QStringLiteral("KAUP"), 13);
+    QCOMPARE(m.modul.QOstD.value(QStringLiteral("YHIK")).toString(), QStringLiteral("kg"));
+    m.modul.QOstD.setValue(QStringLiteral("KAUP"), 99);
+    QVERIFY(m.modul.QOstD.value(QStringLiteral("YHIK")).toString().isEmpty());
+}
+
+void TestRules::documentTotalFollowsItsLines()
+{
+    Module m;
+    m.select();
+    m.modul.QCalc.open();
+    m.modul.QOstD.open();
+    QStringList shown;
+    QObject::connect(&m.modul, &TDModul::documentTotalChanged, [&](const QString& t) { shown << t; });
+
+    // A new document: its total follows the lines saved while it is still being inserted.
+    m.modul.QOstM.append();
+    m.modul.QOstM.setValue(QStringLiteral("FIRMA"), QStringLiteral("Piimandus"));
+    for (auto [food, total] : {std::pair{12, 2.35}, {13, 0.10}}) {
+        m.modul.QOstD.append();
+        m.modul.QOstD.setValue(QStringLiteral("KAUP"), food);
+        m.modul.QOstD.setValue(QStringLiteral("KOGUS"), 1);
+        m.modul.QOstD.setValue(QStringLiteral("HIND"), total);
+        m.modul.QOstD.post();
+    }
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("SUMMA")).toDouble(), 2.45);
+    QCOMPARE(shown.last(), QStringLiteral("2.45"));
+    m.modul.QOstM.post();
+    QCOMPARE(m.db.scalar(QStringLiteral("select summa from ost_m")).toDouble(), 2.45);
+
+    // Deleting a line recomputes the total as saving one does.
+    m.modul.QOstD.first();
+    m.modul.QOstD.deleteRow();
+    m.modul.QOstD.post(); // the two-step delete takes effect
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("SUMMA")).toDouble(), 0.10);
+    m.modul.QOstM.post();
+    QCOMPARE(m.db.scalar(QStringLiteral("select summa from ost_m")).toDouble(), 0.10);
+}
+
+void TestRules::refusedDeletesSayWhy_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("dataset");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("institution with eaters") << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari')"
+                                             << "QLadu" << "Asutust ei saa kustutada: sellel on veel sööjaid.";
+    QTest::newRow("institution with documents") << "insert into ost_m (id, asutusid) values (1, 1)" << "QLadu"
+                                                << "Asutust ei saa kustutada: sellel on veel ostudokumente.";
+    QTest::newRow("eater with eating days")
+        << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari');"
+           "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-03-04', 1, 1, 0, 0)"
+        << "QLapsed" << "Sööjat ei saa kustutada: tal on veel söögipäevi.";
+    QTest::newRow("eater with a debt")
+        << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari');"
+           "insert into tasu (lapsid, kuup, tasu, volg, tasutud, paevi) values (1, '2024-02-01', 80, 0, 0, 20)"
+        << "QLapsed" << "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või makseid).";
+    QTest::newRow("foodstuff on a purchase") << "insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"
+                                             << "QToiduaine" << "Toiduainet ei saa kustutada: see on veel ostudokumentides.";
+    QTest::newRow("foodstuff on a menu sheet") << "insert into myyk_d (master, kaup) values (1, 12)" << "QToiduaine"
+                                               << "Toiduainet ei saa kustutada: see on veel menüülehtedel.";
+}
+
+void TestRules::refusedDeletesSayWhy()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, dataset);
+    QFETCH(QString, message);
+    Module m;
+    for (const QString& sql : setup.split(u';'))
+        m.db.exec(sql);
+    m.select();
+    DataSet& ds = dataset == QLatin1String("QLadu") ? m.modul.QLadu
+                  : dataset == QLatin1String("QLapsed") ? m.modul.QLapsed
+                                                        : m.modul.QToiduaine;
+    ds.open();
+    const int before = ds.rowCount();
+    ds.deleteRow(); // two-step: marked
+    try {
+        ds.post();
+        QFAIL("a row that is still referred to was deleted");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(ds.state(), DataSetState::Delete);
+    ds.cancel();
+    QCOMPARE(ds.rowCount(), before);
+    ds.refresh();
+    QCOMPARE(ds.rowCount(), before);
+}
+
+void TestRules::foodstuffEntryErrors()
+{
+    Module m;
+    DataSet& ds = m.modul.QToiduaine;
+    ds.open();
+    ds.append();
+    ds.setValue(QStringLiteral("ID"), 12);
+    ds.setValue(QStringLiteral("NIMI"), QStringLiteral("Teine piim"));
+    try {
+        ds.post();
+        QFAIL("a code was taken twice");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), QStringLiteral("Sellise koodiga toiduaine on juba olemas. Valige teine kood."));
+    }
+    QCOMPARE(ds.state(), DataSetState::Insert);
+    QCOMPARE(ds.value(QStringLiteral("NIMI")).toString(), QStringLiteral("Teine piim"));
+
+    QVERIFY_THROWS_EXCEPTION(fb::Error, ds.setValue(QStringLiteral("ID"), QStringLiteral("12a")));
+    ds.setValue(QStringLiteral("ID"), QStringLiteral("15"));
+    ds.setValue(QStringLiteral("NIMI"), QStringLiteral("  "));
+    try {
+        ds.post();
+        QFAIL("a foodstuff without a name was saved");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), QStringLiteral("Väli „Nimi“ peab olema täidetud."));
+    }
+    ds.setValue(QStringLiteral("NIMI"), QStringLiteral("Keefir"));
+    ds.post();
+    QCOMPARE(m.count(QStringLiteral("select count(*) from kaup")), 4);
+}
+
+QTEST_GUILESS_MAIN(TestRules)
+#include "tst_rules.moc"
