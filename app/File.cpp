@@ -63,13 +63,13 @@ QString formatMessage(const QString& format, const std::vector<QVariant>& values
             out += c;
             continue;
         }
-        const QChar spec = format[i + 1];
-        if (spec == u'%') {
+        const QChar conversion = format[i + 1];
+        if (conversion == u'%') {
             out += u'%';
             ++i;
             continue;
         }
-        if (spec != u's' && spec != u'c' && spec != u'd') {
+        if (conversion != u's' && conversion != u'c' && conversion != u'd') {
             out += c; // not ours: shown as written
             continue;
         }
@@ -77,9 +77,9 @@ QString formatMessage(const QString& format, const std::vector<QVariant>& values
         if (next >= values.size())
             continue; // a missing value shows as nothing
         const QVariant& v = values[next++];
-        if (spec == u'c')
+        if (conversion == u'c')
             out += charOf(v);
-        else if (spec == u'd')
+        else if (conversion == u'd')
             out += QString::number(v.toLongLong());
         else
             out += v.toString();

@@ -486,9 +486,12 @@ void DataSet::moveTo(int row)
     requireActive();
     if (row < 0 || row >= rowCount() || row == m_current)
         return;
+    // Posting may drop an unchanged new row; the rows after it move up by one.
+    const int droppedAt = m_state == DataSetState::Insert && !m_modified ? m_current : -1;
     checkBrowseMode();
-    if (row >= rowCount()) // an unchanged new row was dropped
-        row = rowCount() - 1;
+    if (droppedAt >= 0 && droppedAt < row)
+        --row;
+    row = std::min(row, rowCount() - 1);
     checkDetailsBrowseMode();
     setCurrent(row);
 }

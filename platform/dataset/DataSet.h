@@ -144,6 +144,7 @@ public:
     // Rows are shown sorted by the column (ascending); an empty name restores the query's order.
     void setOrderColumn(const QString& name, bool descending = false);
     const QString& orderColumn() const { return m_orderColumn; }
+    bool orderDescending() const { return m_orderDescending; }
     // Text columns match from the start, ignoring case ('*' and '%' stand for any text);
     // other columns match the value exactly. An empty criterion matches everything.
     void setSearchCriteria(const std::map<QString, QString>& criteria);

@@ -62,6 +62,7 @@ void IniFile::reload()
         text = QString::fromLatin1(data);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
+    m_crlf = text.contains(QStringLiteral("\r\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_lines = text.split(u'\n');
     if (!m_lines.isEmpty() && m_lines.back().isEmpty())
@@ -188,7 +189,7 @@ bool IniFile::save() const
         return false;
     QByteArray out;
     for (const QString& l : m_lines)
-        out += l.toUtf8() + '\n';
+        out += l.toUtf8() + (m_crlf ? "\r\n" : "\n");
     f.write(out);
     return f.commit();
 }

@@ -37,4 +37,5 @@ private:
     QString m_path;
     QStringList m_lines;
     bool m_exists = false;
+    bool m_crlf = false; // a file written on Windows keeps its line ends
 };

@@ -103,6 +103,15 @@ void TestConfig::writingKeepsOtherLines()
     QCOMPARE(again.value(u"TFLadu", u"Left"), QStringLiteral("5"));
     QCOMPARE(again.value(u"TLOGOAPPFORM", u"top"), QStringLiteral("7"));
     QCOMPARE(again.keys(u"TFLadu"), QStringList{QStringLiteral("LEFT")});
+
+    // A file written on Windows keeps its line ends.
+    const QString crlf = write("[Database]\r\nPath=C:\\K.GDB\r\n");
+    IniFile windows(crlf);
+    windows.setValue(u"TFLadu", u"Top", QStringLiteral("1"));
+    QVERIFY(windows.save());
+    QFile w(crlf);
+    QVERIFY(w.open(QIODevice::ReadOnly));
+    QCOMPARE(w.readAll(), QByteArray("[Database]\r\nPath=C:\\K.GDB\r\n\r\n[TFLadu]\r\nTop=1\r\n"));
 }
 
 void TestConfig::parseInt_data()

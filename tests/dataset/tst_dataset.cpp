@@ -92,6 +92,15 @@ void TestDataSet::liveQueryWritesBack()
     ds.deleteRow();
     QCOMPARE(e.count(QStringLiteral("select count(*) from kaup")), 0);
     QVERIFY(ds.isEmpty());
+
+    // Moving away from an untouched new row drops it; the row moved to is the one meant.
+    addFoods(e.db);
+    ds.refresh();
+    ds.first();
+    ds.insert();
+    ds.moveTo(3); // the fourth row while the new one stands first: foodstuff 14
+    QCOMPARE(ds.rowCount(), 4);
+    QCOMPARE(ds.value(QStringLiteral("ID")).toInt(), 14);
 }
 
 void TestDataSet::eventsRunInOrder()

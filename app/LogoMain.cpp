@@ -1,0 +1,193 @@
+#include "app/LogoMain.h"
+
+#include "app/File.h"
+#include "app/Laoselect.h"
+#include "app/about.h"
+#include "data/database.h"
+#include "platform/widgets/ErrorGuard.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+// The frame is not repainted while a child window is being made or brought forward.
+class UpdatesLocked {
+public:
+    explicit UpdatesLocked(QWidget* w)
+        : m_w(w)
+    {
+        m_w->setUpdatesEnabled(false);
+    }
+    ~UpdatesLocked() { m_w->setUpdatesEnabled(true); }
+
+private:
+    QWidget* m_w;
+};
+
+} // namespace
+
+TLogoAppForm::TLogoAppForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("LogoAppForm"));
+    setWindowTitle(QStringLiteral("Ruvantel"));
+    setWindowIcon(QIcon(TAboutBox::programPicture(64)));
+    m_mdi = new QMdiArea(this);
+    setCentralWidget(m_mdi);
+    auto* tools = addToolBar(QStringLiteral("ToolBar1"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->setMovable(false);
+    tools->addSeparator();
+    tools->addSeparator();
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    buildMenu();
+    resize(900, 640);
+}
+
+TLogoAppForm::~TLogoAppForm() = default;
+
+QAction* TLogoAppForm::action(const QString& name, const QString& caption, const QString& category,
+                              const QString& hint, std::function<void()> handler)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setProperty("category", category);
+    a->setStatusTip(hint);
+    a->setToolTip(hint);
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
+    return a;
+}
+
+void TLogoAppForm::buildMenu()
+{
+    const QString tegevused = QStringLiteral("Tegevused");
+    auto reports = [this](const QString& name) {
+        return [this, name] {
+            if (m_reports)
+                m_reports(name);
+            else
+                MsgBox(3, QStringLiteral("Aruanded ei ole selles versioonis veel kasutatavad."));
+        };
+    };
+    Ost = action(QStringLiteral("Ost"), QStringLiteral("&Sissetulek"), tegevused, QStringLiteral("Toiduainete ostmine"),
+                 [this] { openChild(ChildKind::Ost); });
+    Myyk = action(QStringLiteral("Myyk"), QStringLiteral("&Väljaminek"), tegevused, QStringLiteral("Menüülehed"),
+                  [this] { openChild(ChildKind::Myyk); });
+    Toiduraha = action(QStringLiteral("Toiduraha"), QStringLiteral("&Toiduraha"), tegevused,
+                       QStringLiteral("Toiduraha arvutamine"), [this] { openChild(ChildKind::Toiduraha); });
+    Tasu = action(QStringLiteral("Tasu"), QStringLiteral("&Maksmine"), tegevused, QString(),
+                  [this] { openChild(ChildKind::Tasu); });
+    Asutus = action(QStringLiteral("Asutus"), QStringLiteral("&Asutuse valik"), tegevused, QStringLiteral("Asutuse valik"),
+                    [this] { AsutusExecute(); });
+    FileExit1 = action(QStringLiteral("FileExit1"), QStringLiteral("&Lõpp"), QStringLiteral("File"),
+                       QStringLiteral("Programmi sulgemine"), [this] { close(); });
+    const QString raport = QStringLiteral("Raport");
+    Osturaport = action(QStringLiteral("Osturaport"), QStringLiteral("&Ostuaruanne"), raport, QString(),
+                        reports(QStringLiteral("Osturaport")));
+    MyykRaport = action(QStringLiteral("MyykRaport"), QStringLiteral("&Menüü aruanne"), raport, QString(),
+                        reports(QStringLiteral("MyykRaport")));
+    Laoseis = action(QStringLiteral("Laoseis"), QStringLiteral("&Laoseis"), raport, QString(),
+                     reports(QStringLiteral("Laoseis")));
+    Soojad = action(QStringLiteral("Soojad"), QStringLiteral("&Sööjate arv"), raport,
+                    QStringLiteral("Sööjate arvu ja toidupäeva maksumuse aruanne"), reports(QStringLiteral("Soojad")));
+    Tasumine = action(QStringLiteral("Tasumine"), QStringLiteral("&Toiduraha kogumine"), raport, QString(),
+                      reports(QStringLiteral("Tasumine")));
+    Koond = action(QStringLiteral("Koond"), QStringLiteral("&Koondaruanne"), raport, QString(),
+                   reports(QStringLiteral("Koond")));
+    const QString common = QStringLiteral("Common");
+    Ladu = action(QStringLiteral("Ladu"), QStringLiteral("&Asutused"), common,
+                  QStringLiteral("Lasteaedade ja koolide nimekiri"), [this] { openChild(ChildKind::Ladu); });
+    Lapsed = action(QStringLiteral("Lapsed"), QStringLiteral("&Lapsed"), common, QStringLiteral("Sööjate nimekiri"),
+                    [this] { openChild(ChildKind::Lapsed); });
+    Toiduained = action(QStringLiteral("Toiduained"), QStringLiteral("&Toiduained"), common,
+                        QStringLiteral("Toiduainete nimekiri"), [this] { openChild(ChildKind::Toiduained); });
+    HelpAbout1 = action(QStringLiteral("HelpAbout1"), QStringLiteral("&Üldandmed"), QStringLiteral("Help"),
+                        QStringLiteral("Programmi andmed"), [this] {
+                            if (m_about)
+                                m_about->exec();
+                        });
+
+    QMenuBar* bar = menuBar();
+    QMenu* m = bar->addMenu(QStringLiteral("&Tegevused"));
+    m->addActions({Ost, Myyk, Toiduraha, Tasu});
+    m->addSeparator();
+    m->addAction(Asutus);
+    m->addSeparator();
+    m->addAction(FileExit1);
+    m = bar->addMenu(QStringLiteral("&Aruanded"));
+    m->addActions({Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond});
+    m = bar->addMenu(QStringLiteral("&Parameetrid"));
+    m->menuAction()->setStatusTip(QStringLiteral("Programmi tööks vajalike parameetrite ja andmete määramine"));
+    m->addActions({Ladu, Lapsed, Toiduained});
+    m = bar->addMenu(QStringLiteral("&Info"));
+    m->menuAction()->setStatusTip(QStringLiteral("Abiteave"));
+    m->addAction(HelpAbout1);
+}
+
+void TLogoAppForm::setChildFactory(ChildKind kind, ChildFactory factory)
+{
+    m_factories[size_t(kind)] = std::move(factory);
+}
+
+QWidget* TLogoAppForm::child(ChildKind kind) const
+{
+    const QPointer<QMdiSubWindow>& sub = m_children[size_t(kind)];
+    return sub ? sub->widget() : nullptr;
+}
+
+QWidget* TLogoAppForm::openChild(ChildKind kind)
+{
+    UpdatesLocked lock(this);
+    QPointer<QMdiSubWindow>& sub = m_children[size_t(kind)];
+    if (sub) {
+        m_mdi->setActiveSubWindow(sub);
+        return sub->widget();
+    }
+    const ChildFactory& factory = m_factories[size_t(kind)];
+    if (!factory) {
+        MsgBox(3, QStringLiteral("See aken ei ole selles versioonis veel kasutatav."));
+        return nullptr;
+    }
+    QWidget* w = factory(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return w;
+}
+
+bool TLogoAppForm::runSelection()
+{
+    TDSelectLadu dialog(this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TLogoAppForm::FormShow()
+{
+    DModul->checkSchema();
+    return runSelection();
+}
+
+void TLogoAppForm::AsutusExecute()
+{
+    if (!runSelection())
+        return;
+    closeChildren();
+}
+
+void TLogoAppForm::closeChildren()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->close())
+            continue;
+        // The window kept a row its rules refused; the message has been shown. It must not go
+        // on working on the previous selection: its pending changes are given up and it closes.
+        QMetaObject::invokeMethod(sub->widget(), "discardPendingChanges");
+        sub->close();
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class TAboutBox;
+
+// The kinds of child window; at most one of each is open at a time.
+enum class ChildKind { Ladu, Lapsed, Toiduained, Ost, Myyk, Toiduraha, Tasu, Count };
+
+// The main window: a multiple-document frame whose menu is the way into every function.
+class TLogoAppForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TLogoAppForm(QWidget* parent = nullptr);
+    ~TLogoAppForm() override;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    void setAboutBox(TAboutBox* box) { m_about = box; }
+
+    // Makes a new child window of the kind; the windows are built by their own units.
+    using ChildFactory = std::function<QWidget*(QWidget* parent)>;
+    void setChildFactory(ChildKind kind, ChildFactory factory);
+    // Opens the kind's window, or brings the open one to the front; returns it.
+    QWidget* openChild(ChildKind kind);
+    QWidget* child(ChildKind kind) const;
+
+    // The report actions are bound by the report runner.
+    using ReportHandler = std::function<void(const QString& actionName)>;
+    void setReportHandler(ReportHandler handler) { m_reports = std::move(handler); }
+
+    // The first show: the schema probe and the selection. False when no selection was confirmed:
+    // the program ends.
+    bool FormShow();
+    // "&Asutuse valik": a new selection; a confirmed one closes every child window.
+    void AsutusExecute();
+
+    QAction* Ost = nullptr;
+    QAction* Myyk = nullptr;
+    QAction* Toiduraha = nullptr;
+    QAction* Tasu = nullptr;
+    QAction* Asutus = nullptr;
+    QAction* FileExit1 = nullptr;
+    QAction* Osturaport = nullptr;
+    QAction* MyykRaport = nullptr;
+    QAction* Laoseis = nullptr;
+    QAction* Soojad = nullptr;
+    QAction* Tasumine = nullptr;
+    QAction* Koond = nullptr;
+    QAction* Ladu = nullptr;
+    QAction* Lapsed = nullptr;
+    QAction* Toiduained = nullptr;
+    QAction* HelpAbout1 = nullptr;
+
+private:
+    QAction* action(const QString& name, const QString& caption, const QString& category, const QString& hint,
+                    std::function<void()> handler);
+    void buildMenu();
+    bool runSelection();
+    void closeChildren();
+
+    QMdiArea* m_mdi = nullptr;
+    TAboutBox* m_about = nullptr;
+    std::array<ChildFactory, size_t(ChildKind::Count)> m_factories;
+    std::array<QPointer<QMdiSubWindow>, size_t(ChildKind::Count)> m_children;
+    ReportHandler m_reports;
+};

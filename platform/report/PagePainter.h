@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/report/PageModel.h"
+
+#include <QFont>
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// The font a text is painted with, at the size the page is painted at. Arial Baltic is Arial with
+// the Baltic code page of old Windows; with Unicode it is plain Arial.
+QFont paintFont(const Font& font, double pixelsPerMm, double deviceDpi);
+
+// Paints one page. The painter's origin is the paper's top-left corner; pixelsPerMm says how many
+// of the device's pixels make a millimetre, so the same page serves any device at any zoom.
+void paintPage(QPainter& painter, const Page& page, double pixelsPerMm);
+
+// All pages, one copy, on the document's paper, without a dialog.
+void printDocument(const Document& document, QPrinter& printer);
+
+// Writes the document as a PDF file; throws ReportError when the file cannot be written.
+void savePdf(const Document& document, const QString& fileName);
+
+} // namespace report

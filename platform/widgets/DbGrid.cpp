@@ -1,0 +1,272 @@
+#include "platform/widgets/DbGrid.h"
+
+#include "platform/dataset/DataSource.h"
+#include "platform/widgets/CheckBoxDelegate.h"
+#include "platform/widgets/DateDelegate.h"
+#include "platform/widgets/DbGridModel.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/FieldText.h"
+#include "platform/widgets/LookupDelegate.h"
+#include "platform/widgets/NumberDelegate.h"
+#include "platform/widgets/TextDelegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace {
+
+const int kRowHeight = 17;
+
+} // namespace
+
+DbGrid::DbGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new DbGridModel(this))
+    , m_checkBoxes(new CheckBoxDelegate(this))
+    , m_dates(new DateDelegate(this))
+    , m_texts(new TextDelegate(this))
+    , m_numbers(new NumberDelegate(this))
+{
+    setModel(m_model);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setWordWrap(false);
+    QHeaderView* rows = verticalHeader();
+    rows->setMinimumSectionSize(kRowHeight);
+    rows->setDefaultSectionSize(kRowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    rows->setFixedWidth(16);
+    horizontalHeader()->setHighlightSections(false);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { onCurrentRowChanged(current); });
+    connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            m_column = current.column();
+    });
+    // An editor must not outlive the rows it was opened on.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DbGrid::discardEdit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DbGrid::setUpColumns);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DbGrid::followDataSet);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DbGrid::followDataSet);
+}
+
+// An editor still open would write into a grid half torn down.
+DbGrid::~DbGrid()
+{
+    discardEdit();
+}
+
+void DbGrid::setDataSource(DataSource* source)
+{
+    disconnect(m_currentConnection);
+    if (source)
+        m_currentConnection = connect(source, &DataSource::currentRowChanged, this, &DbGrid::followDataSet);
+    m_model->setDataSource(source);
+}
+
+DataSource* DbGrid::dataSource() const
+{
+    return m_model->dataSource();
+}
+
+DataSet* DbGrid::boundDataSet() const
+{
+    return m_model->dataSet();
+}
+
+void DbGrid::setReadOnly(bool readOnly)
+{
+    m_model->setReadOnly(readOnly);
+}
+
+bool DbGrid::isReadOnly() const
+{
+    return m_model->isReadOnly();
+}
+
+void DbGrid::setLookup(const QString& keyColumn, const QString& displayColumn, DataSet* lookupDataSet,
+                       const QString& lookupKeyColumn, const QString& lookupDisplayColumn)
+{
+    auto*& delegate = m_lookups[displayColumn.toUpper()];
+    if (delegate)
+        delegate->deleteLater(); // it may have an editor open
+    delegate = new LookupDelegate(keyColumn, displayColumn, lookupDataSet, lookupKeyColumn, lookupDisplayColumn, this);
+    setUpColumns();
+}
+
+QAbstractItemDelegate* DbGrid::delegateFor(int column) const
+{
+    const Field* f = m_model->field(column);
+    if (const auto lookup = m_lookups.find(f->name.toUpper()); lookup != m_lookups.end())
+        return lookup->second;
+    if (isCheckBoxField(*f))
+        return m_checkBoxes;
+    if (f->type == FieldType::Date || f->type == FieldType::DateTime)
+        return m_dates;
+    if (f->isNumeric())
+        return m_numbers;
+    return m_texts;
+}
+
+// After the dataset opened or its rows were read again: editors per column, and the widths,
+// unless the same columns are shown as before (the user may have resized them).
+void DbGrid::setUpColumns()
+{
+    for (int c = 0; c < m_delegatedColumns; ++c)
+        setItemDelegateForColumn(c, nullptr);
+    m_delegatedColumns = m_model->columnCount();
+    QStringList names;
+    for (int c = 0; c < m_delegatedColumns; ++c) {
+        setItemDelegateForColumn(c, delegateFor(c));
+        names << m_model->field(c)->name;
+    }
+    if (names != m_sizedColumns) {
+        for (int c = 0; c < m_delegatedColumns; ++c)
+            setColumnWidth(c, m_model->columnWidth(c, fontMetrics()));
+        m_sizedColumns = names;
+    }
+    followDataSet();
+}
+
+QWidget* DbGrid::openEditor() const
+{
+    return state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+}
+
+// The grid goes where the dataset is. An editor still open belongs to a row the dataset has
+// left already, so it is dropped.
+void DbGrid::followDataSet()
+{
+    DataSet* ds = boundDataSet();
+    if (!ds || m_model->isChanging())
+        return;
+    const int row = ds->currentRow();
+    if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0)
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    if (QWidget* editor = openEditor())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    QScopedValueRollback following(m_following, true);
+    const int column = std::min(current.isValid() ? current.column() : m_column, m_model->columnCount() - 1);
+    setCurrentIndex(m_model->index(row, column));
+}
+
+// The user moved in the grid: the dataset follows, posting its pending edit. When it cannot,
+// the grid goes back to the dataset's row.
+void DbGrid::onCurrentRowChanged(const QModelIndex& current)
+{
+    DataSet* ds = boundDataSet();
+    if (m_following || m_model->isChanging() || !ds || !current.isValid() || current.row() == ds->currentRow())
+        return;
+    // Posting first: a new row left untouched is dropped then, and the rows below it move up,
+    // the clicked one with them.
+    const QPersistentModelIndex target(current);
+    guarded([&] {
+        ds->checkBrowseMode();
+        if (target.isValid())
+            ds->moveTo(target.row());
+    });
+    if (!target.isValid() || ds->currentRow() != target.row())
+        followDataSet();
+}
+
+bool DbGrid::opensEditor(const QModelIndex& index, EditTrigger trigger, const QEvent* event) const
+{
+    if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (trigger == AllEditTriggers)
+        return true;
+    if (!(editTriggers() & trigger))
+        return false;
+    if (trigger != AnyKeyPressed)
+        return true;
+    const auto* key = event && event->type() == QEvent::KeyPress ? static_cast<const QKeyEvent*>(event) : nullptr;
+    return key && !key->text().isEmpty() && key->text().front().isPrint();
+}
+
+// The row goes into editing before its editor opens, so that its colour and the bars show it
+// and a refused value leaves it in editing.
+bool DbGrid::prepareRow(int row)
+{
+    DataSet* ds = boundDataSet();
+    return ds && guarded([&] {
+        if (row != ds->currentRow())
+            ds->moveTo(row);
+        if (ds->state() == DataSetState::Browse)
+            ds->edit();
+    }) && ds->currentRow() == row;
+}
+
+bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (state() != EditingState && opensEditor(index, trigger, event) && !prepareRow(index.row()))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+bool DbGrid::commitEdit()
+{
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    if (auto* numbers = qobject_cast<NumberDelegate*>(itemDelegateForIndex(currentIndex()));
+        numbers && !numbers->checkInput(editor))
+        return false;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void DbGrid::discardEdit()
+{
+    if (QWidget* editor = openEditor())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DbGrid::runOnDataSet(void (DataSet::*action)())
+{
+    DataSet* ds = boundDataSet();
+    if (ds && commitEdit())
+        guarded([&] { (ds->*action)(); });
+}
+
+void DbGrid::keyPressEvent(QKeyEvent* event)
+{
+    DataSet* ds = boundDataSet();
+    const bool editing = state() == EditingState;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // An editor passes its Enter on to the grid; that one must not open the editor again.
+        if (!editing && currentIndex().isValid() && edit(currentIndex(), AllEditTriggers, event))
+            return;
+        break;
+    case Qt::Key_Escape:
+        if (!editing && ds && ds->isEditing()) {
+            guarded([ds] { ds->cancel(); });
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (event->modifiers() == Qt::NoModifier && ds && !isReadOnly() && ds->insertAllowed()) {
+            runOnDataSet(&DataSet::insert);
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (event->modifiers() == Qt::ControlModifier && ds && !isReadOnly() && ds->deleteAllowed()) {
+            runOnDataSet(&DataSet::deleteRow);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}

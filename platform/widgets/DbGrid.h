@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/widgets/DataControl.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+#include <map>
+
+class CheckBoxDelegate;
+class DataSource;
+class DateDelegate;
+class DbGridModel;
+class LookupDelegate;
+class NumberDelegate;
+class TextDelegate;
+
+// The data-aware grid: the rows of a data source, 17 pixels high, edited in place with an editor
+// that suits each column. Its current row and the dataset's are kept in step both ways; moving
+// to another row posts a pending edit, and when the post is refused the grid stays on the row.
+//
+// Keys as in any desktop grid: arrows move, Enter or typing starts editing, Enter in an editor
+// writes the cell, Esc drops the cell's edit and, pressed again (or with no editor open),
+// cancels the row; Insert inserts a row, Ctrl+Delete deletes the current one.
+class DbGrid : public QTableView, public DataControl {
+    Q_OBJECT
+
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    ~DbGrid() override;
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    DbGridModel* gridModel() const { return m_model; }
+
+    // A read-only grid only browses: no editors, no Insert or Ctrl+Delete.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
+    // The display column is edited by picking a row of the lookup dataset, which writes both the
+    // row's key into keyColumn and its display text into displayColumn.
+    void setLookup(const QString& keyColumn, const QString& displayColumn, DataSet* lookupDataSet,
+                   const QString& lookupKeyColumn, const QString& lookupDisplayColumn);
+
+    DataSet* boundDataSet() const override;
+    bool commitEdit() override;
+    void discardEdit() override;
+
+    using QTableView::edit;
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setUpColumns();
+    QAbstractItemDelegate* delegateFor(int column) const;
+    void followDataSet();
+    void onCurrentRowChanged(const QModelIndex& current);
+    bool opensEditor(const QModelIndex& index, EditTrigger trigger, const QEvent* event) const;
+    bool prepareRow(int row);
+    void runOnDataSet(void (DataSet::*action)());
+    QWidget* openEditor() const;
+
+    DbGridModel* m_model;
+    CheckBoxDelegate* m_checkBoxes;
+    DateDelegate* m_dates;
+    TextDelegate* m_texts;
+    NumberDelegate* m_numbers;
+    std::map<QString, LookupDelegate*> m_lookups; // by display column, upper case
+    QMetaObject::Connection m_currentConnection;
+    QStringList m_sizedColumns; // the columns whose widths were set
+    int m_delegatedColumns = 0;
+    bool m_following = false;
+    int m_column = 0; // the current column, kept when the rows are read anew
+};

@@ -1,0 +1,162 @@
+#include "platform/widgets/FieldText.h"
+
+#include "platform/dataset/Field.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+QString withComma(QString text)
+{
+    return text.replace(u'.', u',');
+}
+
+// "0.00" -> 2, "0" -> 0; -1 when the format says nothing about decimals.
+int formatDecimals(const QString& format)
+{
+    if (format.isEmpty())
+        return -1;
+    const qsizetype dot = format.indexOf(u'.');
+    return dot < 0 ? 0 : int(format.size() - dot - 1);
+}
+
+QString numberText(double v, int decimals)
+{
+    if (decimals < 0)
+        return withComma(QString::number(v, 'f', QLocale::FloatingPointShortest));
+    QString s = QString::number(v, 'f', decimals);
+    // -0.001 at two decimals is "0,00", not "-0,00".
+    if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
+        s.remove(0, 1);
+    return withComma(s);
+}
+
+QString dateTimeText(const QDateTime& dt, bool dateOnly)
+{
+    if (dateOnly || dt.time() == QTime(0, 0))
+        return dt.date().toString(kDateFormat);
+    return dt.toString(kDateFormat + QStringLiteral(" hh:mm:ss"));
+}
+
+QString text(const Field& field, const QVariant& value, bool forEditing)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(kDateFormat);
+    case QMetaType::QDateTime:
+        return dateTimeText(value.toDateTime(), field.settings.dateOnly);
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numberText(value.toDouble(), forEditing ? -1 : formatDecimals(field.settings.format));
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        if (!forEditing && formatDecimals(field.settings.format) > 0)
+            return numberText(value.toDouble(), formatDecimals(field.settings.format));
+        return QString::number(value.toLongLong());
+    default:
+        return value.toString();
+    }
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    for (const QString& f : {kDateFormat, QStringLiteral("d.M.yyyy")}) {
+        const QDate d = QDate::fromString(text, f);
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString formatForDisplay(const Field& field, const QVariant& value)
+{
+    return text(field, value, false);
+}
+
+QString formatForEditing(const Field& field, const QVariant& value)
+{
+    return text(field, value, true);
+}
+
+std::optional<double> parseNumber(const QString& input)
+{
+    QString t = input;
+    t.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QVariant> valueFromText(const Field& field, const QString& input, QString* error)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return QVariant();
+    switch (field.type) {
+    case FieldType::Integer:
+        if (field.scale == 0) {
+            const auto v = parseNumber(text);
+            if (v && *v == std::floor(*v) && std::abs(*v) < 9.2e18)
+                return QVariant(qlonglong(*v));
+            *error = QStringLiteral("„%1“ ei ole täisarv").arg(text);
+            return std::nullopt;
+        }
+        [[fallthrough]];
+    case FieldType::Number:
+        if (const auto v = parseNumber(text))
+            return QVariant(*v);
+        *error = QStringLiteral("„%1“ ei ole arv").arg(text);
+        return std::nullopt;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        if (const auto d = parseDate(text))
+            return dateValue(field, *d);
+        *error = QStringLiteral("„%1“ ei ole kuupäev").arg(text);
+        return std::nullopt;
+    default:
+        return QVariant(field.settings.upperCase ? input.toUpper() : input);
+    }
+}
+
+bool isCheckBoxField(const Field& field)
+{
+    return field.settings.checkBox || field.type == FieldType::Boolean;
+}
+
+bool isCheckedValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    return value.isValid() && !value.isNull() && value.toInt() == 1;
+}
+
+QVariant checkBoxValue(const Field& field, bool checked)
+{
+    if (field.type == FieldType::Boolean)
+        return QVariant(checked);
+    return QVariant(checked ? 1 : 0);
+}
+
+QVariant dateValue(const Field& field, const QDate& date)
+{
+    if (!date.isValid())
+        return QVariant();
+    if (field.type == FieldType::DateTime)
+        return QVariant(QDateTime(date, QTime(0, 0)));
+    return QVariant(date);
+}

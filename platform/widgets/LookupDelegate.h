@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/dataset/DataSet.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+// The drop-down lookup of a grid column: choosing a row of the lookup dataset writes its key
+// into the key column and its display text into the display column of the edited row (a
+// purchase line picking a foodstuff by name gets both its code and its name).
+class LookupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    LookupDelegate(const QString& keyColumn, const QString& displayColumn, DataSet* lookup,
+                   const QString& lookupKeyColumn, const QString& lookupDisplayColumn, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    QString m_keyColumn;
+    QString m_displayColumn;
+    QPointer<DataSet> m_lookup;
+    QString m_lookupKeyColumn;
+    QString m_lookupDisplayColumn;
+};

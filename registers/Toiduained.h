@@ -1,0 +1,11 @@
+#pragma once
+
+#include "registers/BaseSimple.h"
+
+// "Toiduained"
+class TFToiduained : public TFRegister {
+    Q_OBJECT
+
+public:
+    explicit TFToiduained(QWidget* parent = nullptr);
+};

@@ -1,0 +1,300 @@
+// The application shell on the offscreen platform: message boxes, the selection dialog and the
+// main window's child windows.
+
+#include "app/LogoMain.h"
+#include "app/Laoselect.h"
+#include "app/MessageBoxes.h"
+#include "data/database.h"
+#include "platform/widgets/ErrorGuard.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Runs `act` on the modal widget as soon as it is shown.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            whenModal(act);
+            return;
+        }
+        act(w);
+    });
+}
+
+struct Shell {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    TLogoAppForm window;
+    Shell()
+    {
+        DModul = &modul;
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (5, 'Lasteaed Mesipuu', 'HLO', 'ETKNR')"));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (6, 'Kool', 'L', 'ETK')"));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (7, 'Kool', 'H', 'R')"));
+    }
+    ~Shell() { DModul = nullptr; }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageBoxAnswers_data();
+    void messageBoxAnswers();
+    void firstSelectionProposesToday();
+    void confirmingSetsTheSelection_data();
+    void confirmingSetsTheSelection();
+    void laterShowingProposesTheCurrentChoice();
+    void cancelChangesNothing();
+    void emptyInstitutionListKeepsSelection();
+    void typedMonthMustBeAnEntry();
+    void oneWindowPerKind();
+    void reselectionClosesChildren();
+    void menuHasItsEntries();
+};
+
+void TestMainWindow::messageBoxAnswers_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("keys"); // E: Enter, X: Esc, C: close box
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Yes/No, Enter") << 0 << "E" << int(mrYes) << "küsimus";
+    QTest::newRow("Yes/No, Esc") << 0 << "X" << int(mrNo) << "küsimus";
+    QTest::newRow("Yes/No, close box") << 0 << "C" << int(mrCancel) << "küsimus";
+    QTest::newRow("OK/Cancel, Esc") << 1 << "X" << int(mrCancel) << "küsimus";
+    QTest::newRow("Abort/Retry, Esc does nothing, Enter retries") << 2 << "XE" << int(mrRetry) << "küsimus";
+    QTest::newRow("OK, Esc") << 3 << "X" << int(mrOk) << "küsimus";
+    QTest::newRow("unknown style") << 4 << "E" << int(mrRetry) << "Vale MsgBox-i stiil";
+}
+
+void TestMainWindow::messageBoxAnswers()
+{
+    QFETCH(int, style);
+    QFETCH(QString, keys);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    MessageBoxPresenter presenter;
+    setMessagePresenter(&presenter);
+    QString shown;
+    QStringList buttons;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        shown = box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        for (QChar k : keys) {
+            if (k == u'E')
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (k == u'X')
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        }
+    });
+    const int got = MsgBox(style, QStringLiteral("küsimus"));
+    setMessagePresenter(nullptr);
+    QCOMPARE(got, result);
+    QCOMPARE(shown, text);
+    if (style >= 2 && style != 3)
+        QVERIFY(buttons.contains(QStringLiteral("&Abort")) && buttons.contains(QStringLiteral("&Retry")));
+}
+
+void TestMainWindow::firstSelectionProposesToday()
+{
+    Shell s;
+    TDSelectLadu dialog(&s.window);
+    dialog.FormShow();
+    QCOMPARE(dialog.Ladu->count(), 3);
+    QCOMPARE(dialog.Ladu->currentText(), QStringLiteral("Lasteaed Mesipuu"));
+    QCOMPARE(dialog.Aasta->value(), QDate::currentDate().year());
+    QCOMPARE(dialog.Kuu->currentIndex(), QDate::currentDate().month() - 1);
+}
+
+void TestMainWindow::confirmingSetsTheSelection_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QDate>("end");
+    QTest::newRow("March 2001") << 0 << 3 << 2001 << 5 << "Märts. 2001" << QDate(2001, 4, 1);
+    QTest::newRow("December") << 1 << 12 << 2001 << 6 << "Detsember. 2001" << QDate(2002, 1, 1);
+    QTest::newRow("same name, other entry") << 2 << 1 << 2100 << 7 << "Jaanuar. 2100" << QDate(2100, 2, 1);
+}
+
+void TestMainWindow::confirmingSetsTheSelection()
+{
+    QFETCH(int, entry);
+    QFETCH(int, month);
+    QFETCH(int, year);
+    QFETCH(int, id);
+    QFETCH(QString, period);
+    QFETCH(QDate, end);
+    Shell s;
+    TDSelectLadu dialog(&s.window);
+    dialog.FormShow();
+    dialog.Ladu->setCurrentIndex(entry);
+    dialog.Kuu->setCurrentIndex(month - 1);
+    dialog.Aasta->setValue(year);
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(s.modul.InstitutionId, id);
+    QCOMPARE(s.modul.Month, month);
+    QCOMPARE(s.modul.Year, year);
+    QCOMPARE(s.modul.PeriodText, period);
+    QCOMPARE(s.modul.monthStart(), QDate(year, month, 1));
+    QCOMPARE(s.modul.monthEnd(), end);
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("Ruvantel - ") + dialog.Ladu->itemText(entry));
+    QCOMPARE(s.modul.MealPattern, QStringList({"HLO", "L", "H"})[entry]);
+    QCOMPARE(s.modul.DayPattern, QStringList({"ETKNR", "ETK", "R"})[entry]);
+}
+
+void TestMainWindow::laterShowingProposesTheCurrentChoice()
+{
+    Shell s;
+    s.modul.InstitutionId = 7;
+    s.modul.Month = 2;
+    s.modul.Year = 2003;
+    TDSelectLadu dialog(&s.window);
+    dialog.FormShow();
+    QCOMPARE(dialog.Ladu->currentIndex(), 2);
+    QCOMPARE(dialog.Kuu->currentText(), QStringLiteral("veebruar"));
+    QCOMPARE(dialog.Aasta->value(), 2003);
+}
+
+void TestMainWindow::cancelChangesNothing()
+{
+    Shell s;
+    s.window.setWindowTitle(QStringLiteral("Ruvantel - Kool"));
+    s.modul.InstitutionId = 6;
+    s.modul.Month = 5;
+    s.modul.Year = 2020;
+    whenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    s.window.AsutusExecute();
+    QCOMPARE(s.modul.InstitutionId, 6);
+    QCOMPARE(s.modul.Month, 5);
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("Ruvantel - Kool"));
+
+    // At start-up a cancelled selection ends the program.
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QVERIFY(!s.window.FormShow());
+}
+
+void TestMainWindow::emptyInstitutionListKeepsSelection()
+{
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    DModul = &modul;
+    TLogoAppForm window;
+    TDSelectLadu dialog(&window);
+    dialog.FormShow();
+    QCOMPARE(dialog.Ladu->count(), 0);
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted)); // the program starts, so institutions can be entered
+    QCOMPARE(modul.InstitutionId, 0);
+    QCOMPARE(modul.Year, 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Ruvantel"));
+    QCOMPARE(presenter.errors.size(), 1);
+    QVERIFY(presenter.errors[0].contains(QStringLiteral("Asutused")));
+    DModul = nullptr;
+}
+
+void TestMainWindow::typedMonthMustBeAnEntry()
+{
+    Shell s;
+    TDSelectLadu dialog(&s.window);
+    dialog.FormShow();
+    dialog.Kuu->setEditText(QStringLiteral("märtsike"));
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(s.modul.Year, 0);
+    QCOMPARE(s.presenter.errors, QStringList{QStringLiteral("Valige kuu loendist.")});
+    dialog.Kuu->setEditText(QStringLiteral("Märts")); // case is no matter
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(s.modul.Month, 3);
+}
+
+void TestMainWindow::oneWindowPerKind()
+{
+    Shell s;
+    int made = 0;
+    s.window.setChildFactory(ChildKind::Ladu, [&](QWidget* parent) {
+        ++made;
+        return new QWidget(parent);
+    });
+    QWidget* first = s.window.openChild(ChildKind::Ladu);
+    QWidget* second = s.window.openChild(ChildKind::Ladu);
+    QCOMPARE(first, second);
+    QCOMPARE(made, 1);
+    QCOMPARE(s.window.mdiArea()->subWindowList().size(), 1);
+    s.window.mdiArea()->subWindowList().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!s.window.child(ChildKind::Ladu));
+    QVERIFY(s.window.openChild(ChildKind::Ladu));
+    QCOMPARE(made, 2);
+
+    // A kind without its window yet says so instead of failing.
+    QVERIFY(!s.window.openChild(ChildKind::Tasu));
+    QCOMPARE(s.presenter.questions.size(), 1);
+}
+
+void TestMainWindow::reselectionClosesChildren()
+{
+    Shell s;
+    for (ChildKind k : {ChildKind::Ladu, ChildKind::Lapsed})
+        s.window.setChildFactory(k, [](QWidget* parent) { return new QWidget(parent); });
+    s.window.openChild(ChildKind::Ladu);
+    s.window.openChild(ChildKind::Lapsed);
+    QWidget preview; // a report preview is no child window
+    preview.show();
+
+    whenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    s.window.AsutusExecute();
+    QCOMPARE(s.window.mdiArea()->subWindowList().size(), 2);
+
+    // Confirming the same institution and month still closes every child window.
+    whenModal([](QWidget* w) { QTest::mouseClick(static_cast<TDSelectLadu*>(w)->BitBtn1, Qt::LeftButton); });
+    s.window.AsutusExecute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(s.window.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(preview.isVisible());
+    QCOMPARE(s.modul.InstitutionId, 5);
+}
+
+void TestMainWindow::menuHasItsEntries()
+{
+    Shell s;
+    QStringList menus;
+    for (QAction* a : s.window.menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"&Tegevused", "&Aruanded", "&Parameetrid", "&Info"}));
+    QCOMPARE(s.window.Soojad->statusTip(), QStringLiteral("Sööjate arvu ja toidupäeva maksumuse aruanne"));
+    QCOMPARE(s.window.FileExit1->text(), QStringLiteral("&Lõpp"));
+    QCOMPARE(s.window.Ladu->property("category").toString(), QStringLiteral("Common"));
+    QCOMPARE(s.window.windowTitle(), QStringLiteral("Ruvantel"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
