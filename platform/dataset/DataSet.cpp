@@ -786,6 +786,8 @@ void DataSet::cancel()
 {
     if (!isEditing())
         return;
+    if (beforeCancel)
+        beforeCancel(*this);
     const DataSetState was = m_state;
     m_state = DataSetState::Browse;
     m_modified = false;

@@ -161,6 +161,8 @@ public:
     std::function<void(DataSet&)> afterPost;
     std::function<void(DataSet&)> beforeDelete;
     std::function<void(DataSet&)> afterDelete;
+    // Before a pending edit or a new row is given up; state() still tells which.
+    std::function<void(DataSet&)> beforeCancel;
     std::function<QVariant(DataSet&, int row, const Field& field)> calculateField;
     std::function<void(DataSet&, const Field& field)> validateField;
 

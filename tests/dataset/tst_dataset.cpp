@@ -127,13 +127,19 @@ void TestDataSet::eventsRunInOrder()
     ds.beforePost = [&](DataSet&) { log << QStringLiteral("beforePost"); };
     ds.afterPost = [&](DataSet&) { log << QStringLiteral("afterPost"); };
     ds.beforeDelete = [&](DataSet&) { log << QStringLiteral("beforeDelete"); };
+    ds.afterDelete = [&](DataSet&) { log << QStringLiteral("afterDelete"); };
+    ds.beforeCancel = [&](DataSet& d) { log << QStringLiteral("beforeCancel inserting=%1").arg(d.state() == DataSetState::Insert); };
     ds.open();
     ds.insert();
     ds.setValue(QStringLiteral("FIRMA"), QStringLiteral("Piimandus OÜ"));
     ds.post();
     ds.deleteRow();
+    ds.append();
+    ds.cancel();
     QCOMPARE(log, (QStringList{"beforeOpen", "afterOpen", "afterInsert id=1 laojaak=1", "validate ASUTUSID",
-                               "validate LAOJAAK", "validate FIRMA", "beforePost", "afterPost", "beforeDelete"}));
+                               "validate LAOJAAK", "validate FIRMA", "beforePost", "afterPost", "beforeDelete",
+                               "afterDelete", "afterInsert id=2 laojaak=1", "validate ASUTUSID", "validate LAOJAAK",
+                               "beforeCancel inserting=1"}));
 
     // A before-event that aborts: the open is refused and the dataset stays closed.
     DataSet refused(*e.trans);

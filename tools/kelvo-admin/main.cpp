@@ -1,5 +1,7 @@
 // kelvo-admin: the program's jobs without windows.
 
+#include "tools/kelvo-admin/Admin.h"
+
 #include "data/DemoData.h"
 #include "data/Schema.h"
 #include "platform/fb/DatabaseError.h"
@@ -27,7 +29,9 @@ int usage()
     return 2;
 }
 
-int createDb(const QStringList& args)
+} // namespace
+
+int createDbCommand(const QStringList& args)
 {
     bool withDemo = false;
     QString path;
@@ -49,6 +53,17 @@ int createDb(const QStringList& args)
     return 0;
 }
 
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList& args);
+};
+
+const Command kCommands[] = {
+    {"createdb", createDbCommand},
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,8 +75,11 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     try {
-        if (command == QLatin1String("createdb"))
-            return createDb(args);
+        for (const Command& c : kCommands)
+            if (command == QLatin1String(c.name))
+                return c.run(args);
+        return usage();
+    } catch (const admin::UsageError&) {
         return usage();
     } catch (const fb::Error& e) {
         err() << e.message() << '\n';
