@@ -5,6 +5,7 @@
 #include "app/about.h"
 #include "data/database.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -46,7 +47,9 @@ TLogoAppForm::TLogoAppForm(QWidget* parent)
     tools->addSeparator();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     buildMenu();
-    resize(900, 640);
+    resize(1000, 700);
+    // The same kelvo.ini in the working directory that the data module reads.
+    new WindowPlacement(this, QStringLiteral("./kelvo.ini"), QStringLiteral("TLogoAppForm"));
 }
 
 TLogoAppForm::~TLogoAppForm() = default;
@@ -157,6 +160,8 @@ QWidget* TLogoAppForm::openChild(ChildKind kind)
     w->setAttribute(Qt::WA_DeleteOnClose);
     sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The window's own size, unless its stored placement says otherwise when it is shown.
+    sub->resize(sub->sizeHint().expandedTo(w->size() + QSize(12, 36)));
     sub->show();
     return w;
 }

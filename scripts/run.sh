@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kelvo and prepares its working directory (KELVO_HOME, default ~/kelvo): kelvo.ini and,
-# when missing, an embedded database with sample data in data/kelvo.gdb.
+# Builds Kelvo, prepares its working directory (KELVO_HOME, default ~/kelvo): kelvo.ini and, when
+# missing, an embedded database with sample data in data/kelvo.gdb; then starts the program there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
@@ -13,4 +13,4 @@ fi
 if [ ! -f data/kelvo.gdb ]; then
   "$root/build/tools/kelvo-admin/kelvo-admin" createdb --demo ./data/kelvo.gdb
 fi
-echo "Kelvo database ready in $home/data/kelvo.gdb"
+exec "$root/build/app/kelvo"
