@@ -8,7 +8,7 @@
 #include "platform/dataset/DbTransaction.h"
 #include "platform/dataset/Procedures.h"
 #include "platform/fb/DatabaseError.h"
-#include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/DataEnv.h"
 
 #include <QDate>
 #include <QSignalSpy>
@@ -16,20 +16,7 @@
 
 namespace {
 
-struct Env {
-    TestDatabase db;
-    DbConnection connection;
-    std::unique_ptr<DbTransaction> trans;
-    Env()
-    {
-        connection.adopt(db.attachment());
-        trans = std::make_unique<DbTransaction>(connection);
-    }
-    int count(const QString& sql, const std::vector<QVariant>& params = {})
-    {
-        return db.scalar(sql, params).toInt();
-    }
-};
+using Env = DataEnv;
 
 void addFoods(TestDatabase& db)
 {

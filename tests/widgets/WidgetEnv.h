@@ -5,35 +5,13 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/DbTransaction.h"
 #include "platform/widgets/ErrorGuard.h"
-#include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/DataEnv.h"
 
 #include <QStringList>
 
 #include <memory>
 
-// A fresh database with the program's transaction over it.
-struct WidgetEnv {
-    TestDatabase db;
-    DbConnection connection;
-    std::unique_ptr<DbTransaction> trans;
-
-    WidgetEnv()
-    {
-        connection.adopt(db.attachment());
-        trans = std::make_unique<DbTransaction>(connection);
-    }
-
-    // An open live query of the program's transaction, bound to a data source.
-    std::unique_ptr<DataSet> open(const QString& sql, const std::function<void(DataSet&)>& setUp = {})
-    {
-        auto ds = std::make_unique<DataSet>(*trans);
-        ds->setSql(sql);
-        if (setUp)
-            setUp(*ds);
-        ds->open();
-        return ds;
-    }
-};
+using WidgetEnv = DataEnv;
 
 // Records what the standard error box would have shown.
 class ErrorRecorder {
