@@ -23,25 +23,15 @@ namespace {
 using Node = Expression::Node;
 using Kind = Node::Kind;
 
-bool isWhole(const QVariant& v)
+// A check box's true and false count as 1 and 0 in arithmetic.
+bool isWholeValue(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return isWhole(v) || v.typeId() == QMetaType::Bool;
 }
 
-bool isNumber(const QVariant& v)
+bool isNumberValue(const QVariant& v)
 {
-    return isWhole(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    return isNumber(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool isNull(const QVariant& v)
@@ -68,14 +58,14 @@ QVariant arithmetic(QChar op, QVariant a, QVariant b)
         a = qint64(0);
     if (isNull(b))
         b = qint64(0);
-    if (!isNumber(a) || !isNumber(b))
+    if (!isNumberValue(a) || !isNumberValue(b))
         cannotCompute(a, op, b);
     if (op == u'/') {
         if (b.toDouble() == 0)
             return {};
         return a.toDouble() / b.toDouble();
     }
-    if (isWhole(a) && isWhole(b)) {
+    if (isWholeValue(a) && isWholeValue(b)) {
         const qint64 x = a.toLongLong(), y = b.toLongLong();
         return op == u'+' ? x + y : op == u'-' ? x - y : x * y;
     }
@@ -350,7 +340,7 @@ void Expression::accumulate(const EvalContext& row)
             continue;
         ++a->count;
         if (a->kind == Kind::Sum) {
-            if (!isNumber(v))
+            if (!isNumberValue(v))
                 throw ReportError(QStringLiteral("Aruandes ei saa liita: „%1“ (%2).").arg(v.toString(), m_text));
             a->total = arithmetic(u'+', a->total, v);
         }

@@ -10,8 +10,6 @@
 
 namespace report {
 
-namespace {
-
 bool isNumber(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -33,6 +31,8 @@ bool isWhole(const QVariant& v)
 {
     return isNumber(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
+
+namespace {
 
 QString fixed(double v, int decimals, QChar separator)
 {

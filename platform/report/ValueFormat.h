@@ -5,6 +5,10 @@
 
 namespace report {
 
+// Numbers as the data layer gives them; whole ones print without decimals.
+bool isNumber(const QVariant& v);
+bool isWhole(const QVariant& v);
+
 // How printed values look: decimal comma and day.month.year, as Estonian systems write them.
 struct ValueFormat {
     QChar decimalSeparator = u',';
