@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/WindowPlacement.h"
+#include "reports/netprev.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -54,6 +55,11 @@ TLogoAppForm::TLogoAppForm(QWidget* parent)
 
 TLogoAppForm::~TLogoAppForm() = default;
 
+void TLogoAppForm::ShowPreview(reports::PrintJob& job)
+{
+    reports::showPreview(this, job);
+}
+
 QAction* TLogoAppForm::action(const QString& name, const QString& caption, const QString& category,
                               const QString& hint, std::function<void()> handler)
 {
@@ -73,8 +79,6 @@ void TLogoAppForm::buildMenu()
         return [this, name] {
             if (m_reports)
                 m_reports(name);
-            else
-                MsgBox(3, QStringLiteral("Aruanded ei ole selles versioonis veel kasutatavad."));
         };
     };
     Ost = action(QStringLiteral("Ost"), QStringLiteral("&Sissetulek"), tegevused, QStringLiteral("Toiduainete ostmine"),

@@ -11,6 +11,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class TAboutBox;
 
+namespace reports {
+class PrintJob;
+}
+
 // The kinds of child window; at most one of each is open at a time.
 enum class ChildKind { Ladu, Lapsed, Toiduained, Ost, Myyk, Toiduraha, Tasu, Count };
 
@@ -35,6 +39,8 @@ public:
     // The report actions are bound by the report runner.
     using ReportHandler = std::function<void(const QString& actionName)>;
     void setReportHandler(ReportHandler handler) { m_reports = std::move(handler); }
+    // The reports' preview hook: a preview window of its own, maximised and on top.
+    void ShowPreview(reports::PrintJob& job);
 
     // The first show: the schema probe and the selection. False when no selection was confirmed:
     // the program ends.

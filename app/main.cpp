@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -24,17 +26,20 @@ int main(int argc, char** argv)
             QApplication::restoreOverrideCursor();
     });
 
-    TLogoAppForm mainWindow;
-    TAboutBox aboutBox(&mainWindow);
-    mainWindow.setAboutBox(&aboutBox);
+    // Created in this order; the main window (with its child windows, whose datasets use the data
+    // module's transaction) is destroyed before the data module.
+    auto mainWindow = std::make_unique<TLogoAppForm>();
+    mainWindow->setAboutBox(new TAboutBox(mainWindow.get()));
     TDModul modul;
     DModul = &modul;
-    registerWindows(mainWindow);
+    registerWindows(*mainWindow);
 
-    if (!mainWindow.FormShow())
-        return 0;
-    mainWindow.show();
-    const int rc = app.exec();
+    int rc = 0;
+    if (mainWindow->FormShow()) {
+        mainWindow->show();
+        rc = app.exec();
+    }
+    mainWindow.reset();
     DModul = nullptr;
     return rc;
 }

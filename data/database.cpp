@@ -227,11 +227,16 @@ void TDModul::setUpCatalogue()
 
     QMaksumus.setSql(QStringLiteral("SELECT * FROM SOOK where asutusid=:asutus for update"));
 
+    // A purchase line of quantity 0 (the opening balance writes one for a foodstuff used up
+    // exactly) has no unit price to divide out: it counts as 0.
     CLaojaak.setSql(QStringLiteral(
-        "select kaup,laojaak*-1 as ljaak,kuup,-1*kogus as kogus, hind/kogus as summa from ost_d join ost_m on master=id "
-        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 union select kaup,1-1 as ljaak,kuup,"
+        "select kaup,laojaak*-1 as ljaak,kuup,-1*kogus as kogus, iif(kogus=0,0,hind/kogus) as summa "
+        "from ost_d join ost_m on master=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 union all "
+        "select kaup,1-1 as ljaak,kuup,"
         "(kogus1+kogus2+kogus3+kogus4) as kogus,0*kogus1 as summa from myyk_d join myyk_m on master=id "
-        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2"));
+        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+        // Every line counts, also two alike; the order is the one the balance relies on.
+        "order by 1,2,3,4,5"));
     COstud.setSql(QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
                                  "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
     CMyygid.setSql(QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "

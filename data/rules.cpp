@@ -2,6 +2,7 @@
 
 #include "app/File.h"
 #include "data/database.h"
+#include "data/OpeningBalance.h"
 #include "platform/dataset/Abort.h"
 
 namespace {
@@ -112,23 +113,35 @@ void QMyykMBeforeDelete(DataSet& ds)
     deleteLines(M->QMyykD, ds, QStringLiteral("myyk_d"));
 }
 
-QVariant QOstDCalculateField(DataSet& ds, int row, const Field& field)
+// A column of the foodstuff with this code, through the unit lookup QCalc.
+QVariant foodstuffColumn(const QString& code, const QString& column)
 {
-    if (field.name != QLatin1String("YHIK"))
-        return QVariant();
-    const QString code = ds.value(row, ds.fieldIndex(QStringLiteral("KAUP"))).toString();
     if (code.isEmpty() || !M->QCalc.isActive())
         return QVariant();
     M->QCalc.setFilter(QStringLiteral("ID=") + code);
     M->QCalc.setFiltered(true);
     M->QCalc.first();
-    return M->QCalc.isEmpty() ? QVariant() : M->QCalc.value(QStringLiteral("YHIK"));
+    return M->QCalc.isEmpty() ? QVariant() : M->QCalc.value(column);
+}
+
+QVariant QOstDCalculateField(DataSet& ds, int row, const Field& field)
+{
+    if (field.name != QLatin1String("YHIK"))
+        return QVariant();
+    return foodstuffColumn(ds.value(row, ds.fieldIndex(QStringLiteral("KAUP"))).toString(), QStringLiteral("YHIK"));
 }
 
 void QOstDValidateField(DataSet& ds, const Field& field)
 {
-    if (field.name == QLatin1String("KAUP"))
-        ds.recalculate();
+    if (field.name != QLatin1String("KAUP"))
+        return;
+    ds.recalculate();
+    // A typed code shows its foodstuff's name at once, as picking the name does.
+    if (!M->QCalc.isActive())
+        return;
+    const QVariant name = foodstuffColumn(ds.value(QStringLiteral("KAUP")).toString(), QStringLiteral("NIMI"));
+    if (name != ds.value(QStringLiteral("KAUBANIMI")))
+        ds.setValue(QStringLiteral("KAUBANIMI"), name);
 }
 
 // The document's total follows its lines: after a line is saved, and after one is deleted.
@@ -141,6 +154,34 @@ void updateDocumentTotal(DataSet&)
     const QVariant summa = M->COstSumma.output(QStringLiteral("SUMMA"));
     emit M->documentTotalChanged(summa.toString());
     M->QOstM.setValue(QStringLiteral("SUMMA"), summa.toDouble());
+}
+
+// A new document given up takes along the lines already saved for it: they were stored at once,
+// the document never was.
+void dropLinesOfNewDocument(DataSet& document, const QString& table)
+{
+    if (document.state() != DataSetState::Insert)
+        return;
+    StoredProc lines(M->Trans);
+    lines.setSql(QStringLiteral("delete from %1 where master = :id").arg(table));
+    lines.setParam(QStringLiteral("ID"), document.value(QStringLiteral("ID")));
+    lines.execute();
+}
+
+// A document dated outside the month leaves this month's list once it is saved: ask first.
+void confirmDocumentDate(DataSet& document)
+{
+    const QDate date = document.value(QStringLiteral("KUUP")).toDate();
+    if (date.isValid() && date >= M->monthStart() && date < M->monthEnd())
+        return;
+    const int answer = date.isValid()
+        ? MsgBox(0, QStringLiteral("Kuupäev %s ei ole valitud kuus (%s). Salvestatud dokument kaob selle kuu "
+                                   "nimekirjast. Kas salvestada?"),
+                 date.toString(QStringLiteral("dd.MM.yyyy")), M->PeriodText)
+        : MsgBox(0, QStringLiteral("Dokumendil ei ole kuupäeva. Salvestatud dokument kaob selle kuu nimekirjast. "
+                                   "Kas salvestada?"));
+    if (answer != mrYes)
+        throw Abort();
 }
 
 bool mentions(const fb::DatabaseError& e, const char* text)
@@ -201,8 +242,18 @@ void bindRules(TDModul& modul)
     modul.QOstD.validateField = QOstDValidateField;
     modul.QOstD.afterPost = updateDocumentTotal;
     modul.QOstD.afterDelete = updateDocumentTotal;
+    modul.QOstM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("ost_d")); };
+    modul.QMyykM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("myyk_d")); };
+    modul.QOstM.beforePost = confirmDocumentDate;
+    modul.QMyykM.beforePost = confirmDocumentDate;
+    modul.QOstM.afterOpen = [&modul](DataSet&) { QOstMAfterOpen(modul); };
 
     for (DataSet* ds : {&modul.QLadu, &modul.QLapsed, &modul.QLapsedSel, &modul.QToiduaine, &modul.QOstM,
                         &modul.QOstD, &modul.QMyykM})
         ds->setErrorTranslator(explain);
+}
+
+QString explainWriteError(const fb::DatabaseError& e)
+{
+    return explain(e);
 }

@@ -47,14 +47,4 @@ DetailRows detailByParameter(const DataSet& master, const QString& masterColumn,
     };
 }
 
-DetailRows followMaster(DataSet& master, const DataSet& detail)
-{
-    auto lines = std::make_shared<DataSetSource>(detail);
-    return [&master, lines](int masterRow) -> const RecordSource& {
-        if (master.currentRow() != masterRow)
-            master.moveTo(masterRow);
-        return *lines;
-    };
-}
-
 } // namespace report

@@ -25,8 +25,4 @@ private:
 DetailRows detailByParameter(const DataSet& master, const QString& masterColumn, DataSet& detail,
                              const QString& parameter);
 
-// A document's lines from a detail dataset bound to its master by a master link: the engine's
-// master row becomes the master's current row, and the detail follows it.
-DetailRows followMaster(DataSet& master, const DataSet& detail);
-
 } // namespace report

@@ -63,9 +63,17 @@ DbGrid::~DbGrid()
 void DbGrid::setDataSource(DataSource* source)
 {
     disconnect(m_currentConnection);
-    if (source)
+    disconnect(m_stateConnection);
+    if (source) {
         m_currentConnection = connect(source, &DataSource::currentRowChanged, this, &DbGrid::followDataSet);
+        m_stateConnection = connect(source, &DataSource::stateChanged, this, &DbGrid::startNewRow);
+    }
     m_model->setDataSource(source);
+}
+
+void DbGrid::setColumnOrder(const QStringList& columns)
+{
+    m_model->setColumnOrder(columns);
 }
 
 DataSource* DbGrid::dataSource() const
@@ -229,6 +237,50 @@ void DbGrid::discardEdit()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+int DbGrid::firstEditableColumn() const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_model->isEditable(c))
+            return c;
+    return -1;
+}
+
+void DbGrid::startNewRow(DataSetState state)
+{
+    DataSet* ds = boundDataSet();
+    const int column = firstEditableColumn();
+    if (!m_lineEntry || state != DataSetState::Insert || !ds || column < 0 || m_model->isChanging())
+        return;
+    const int row = ds->currentRow();
+    if (row >= 0 && row < m_model->rowCount()) {
+        m_column = column;
+        setCurrentIndex(m_model->index(row, column));
+    }
+}
+
+void DbGrid::goToNextCell()
+{
+    DataSet* ds = boundDataSet();
+    const QModelIndex current = currentIndex();
+    if (!ds || !current.isValid())
+        return;
+    for (int c = current.column() + 1; c < m_model->columnCount(); ++c) {
+        if (m_model->isEditable(c)) {
+            setCurrentIndex(m_model->index(current.row(), c));
+            return;
+        }
+    }
+    const int first = firstEditableColumn();
+    if (current.row() + 1 < m_model->rowCount()) {
+        m_column = first;
+        setCurrentIndex(m_model->index(current.row() + 1, first)); // the dataset follows, posting the row
+        return;
+    }
+    // After the last row a new one, unless the row is a new one still untouched.
+    if (ds->insertAllowed() && !(ds->state() == DataSetState::Insert && !ds->isModified()))
+        guarded([ds] { ds->append(); });
+}
+
 void DbGrid::runOnDataSet(void (DataSet::*action)())
 {
     DataSet* ds = boundDataSet();
@@ -243,6 +295,14 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (m_lineEntry && ds && !isReadOnly() && currentIndex().isValid()) {
+            // An editor's Enter has Qt write its text and close it, queued: the move waits for that.
+            if (editing)
+                QMetaObject::invokeMethod(this, &DbGrid::goToNextCell, Qt::QueuedConnection);
+            else
+                goToNextCell();
+            return;
+        }
         // An editor passes its Enter on to the grid; that one must not open the editor again.
         if (!editing && currentIndex().isValid() && edit(currentIndex(), AllEditTriggers, event))
             return;

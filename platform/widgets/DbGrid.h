@@ -8,6 +8,7 @@
 
 #include <map>
 
+enum class DataSetState;
 class CheckBoxDelegate;
 class DataSource;
 class DateDelegate;
@@ -38,6 +39,14 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
 
+    // Entry of document lines: Enter writes the open cell and goes on to the next editable one,
+    // past the row's end to the next row, and after the last row to a new one; a new row starts
+    // on its first editable cell.
+    void setLineEntry(bool on) { m_lineEntry = on; }
+    bool lineEntry() const { return m_lineEntry; }
+    // These columns are shown first, in this order; the rest follow as usual.
+    void setColumnOrder(const QStringList& columns);
+
     // The display column is edited by picking a row of the lookup dataset, which writes both the
     // row's key into keyColumn and its display text into displayColumn.
     void setLookup(const QString& keyColumn, const QString& displayColumn, DataSet* lookupDataSet,
@@ -62,6 +71,9 @@ private:
     bool prepareRow(int row);
     void runOnDataSet(void (DataSet::*action)());
     QWidget* openEditor() const;
+    int firstEditableColumn() const;
+    void goToNextCell();
+    void startNewRow(DataSetState state);
 
     DbGridModel* m_model;
     CheckBoxDelegate* m_checkBoxes;
@@ -70,8 +82,10 @@ private:
     NumberDelegate* m_numbers;
     std::map<QString, LookupDelegate*> m_lookups; // by display column, upper case
     QMetaObject::Connection m_currentConnection;
+    QMetaObject::Connection m_stateConnection;
     QStringList m_sizedColumns; // the columns whose widths were set
     int m_delegatedColumns = 0;
     bool m_following = false;
+    bool m_lineEntry = false;
     int m_column = 0; // the current column, kept when the rows are read anew
 };

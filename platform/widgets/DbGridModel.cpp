@@ -50,6 +50,12 @@ void DbGridModel::setReadOnly(bool readOnly)
         emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
 }
 
+void DbGridModel::setColumnOrder(const QStringList& columns)
+{
+    m_order = columns;
+    reset();
+}
+
 void DbGridModel::reset()
 {
     beginResetModel();
@@ -73,6 +79,14 @@ void DbGridModel::buildColumns()
             if (fields[i].calculated == calculated && !fields[i].settings.hidden)
                 m_columns.push_back(int(i));
         }
+    }
+    auto next = m_columns.begin();
+    for (const QString& name : std::as_const(m_order)) {
+        const auto it = std::find_if(next, m_columns.end(), [&](int i) {
+            return fields[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it != m_columns.end())
+            std::rotate(next++, it, it + 1);
     }
 }
 

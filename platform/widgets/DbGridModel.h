@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     // A read-only model refuses every edit, whatever the dataset allows.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
+    // These columns come first, in this order (a calculated one among them too); the rest follow.
+    void setColumnOrder(const QStringList& columns);
     // True between the begin and the end of an inserted or removed row.
     bool isChanging() const { return m_pending.kind != Pending::None; }
 
@@ -72,4 +75,5 @@ private:
     int m_current = -1;
     Pending m_pending;
     bool m_readOnly = false;
+    QStringList m_order;
 };

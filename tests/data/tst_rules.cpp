@@ -28,6 +28,7 @@ struct Module {
             db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
         documents.setDataSet(&modul.QOstM);
         modul.QOstD.setMasterLink(&documents, QStringLiteral("MASTER"), QStringLiteral("ID"));
+        modul.QOstM.afterOpen = nullptr; // the opening balance is tested on its own
     }
     ~Module() { DModul = nullptr; }
     void select(int institution = 1, int month = 3, int year = 2024)

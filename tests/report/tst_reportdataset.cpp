@@ -1,9 +1,8 @@
 // Report rows from the data layer's datasets on a real database: a purchase report's documents
-// with their lines under each of them, the lines found by parameter or by master link.
+// with their lines under each of them, the lines found by a parameter from the document row.
 
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSet.h"
-#include "platform/dataset/DataSource.h"
 #include "platform/dataset/DbTransaction.h"
 #include "platform/report/DataSetSource.h"
 #include "platform/report/Layout.h"
@@ -19,20 +18,11 @@ class TestReportDataSet : public QObject {
     Q_OBJECT
 
 private slots:
-    void documentsWithTheirLines_data();
     void documentsWithTheirLines();
 };
 
-void TestReportDataSet::documentsWithTheirLines_data()
-{
-    QTest::addColumn<bool>("byParameter");
-    QTest::newRow("parameter from the master row") << true;
-    QTest::newRow("master link") << false;
-}
-
 void TestReportDataSet::documentsWithTheirLines()
 {
-    QFETCH(bool, byParameter);
     TestDatabase db;
     db.exec(QStringLiteral("insert into asutus (id) values (1)"));
     db.exec(QStringLiteral("insert into asutus (id) values (2)"));
@@ -58,18 +48,10 @@ void TestReportDataSet::documentsWithTheirLines()
     docs.setReadOnly(true);
     docs.setSql(QStringLiteral("SELECT KUUP , NR , ID FROM OST_M where asutusid=:asutus order by kuup"));
     docs.setParam(QStringLiteral("asutus"), 1);
-    DataSource docsSource;
-    docsSource.setDataSet(&docs);
     DataSet docLines(trans);
     docLines.setReadOnly(true);
-    if (byParameter) {
-        docLines.setSql(QStringLiteral("SELECT KAUP , HIND , KOGUS , NIMI FROM OST_d JOIN KAUP on kaup=kaup.id "
-                                       "where master=:id order by kaup"));
-    } else {
-        docLines.setSql(QStringLiteral("SELECT MASTER, KAUP , HIND , KOGUS , NIMI FROM OST_d JOIN KAUP on kaup=kaup.id "
-                                       "order by kaup"));
-        docLines.setMasterLink(&docsSource, QStringLiteral("MASTER"), QStringLiteral("ID"));
-    }
+    docLines.setSql(QStringLiteral("SELECT KAUP , HIND , KOGUS , NIMI FROM OST_d JOIN KAUP on kaup=kaup.id "
+                                   "where master=:id order by kaup"));
     docs.open();
     docLines.open();
 
@@ -79,8 +61,7 @@ void TestReportDataSet::documentsWithTheirLines()
     Band& doc = r.detail(5.3);
     doc.value(0, 0, "'Dok.: ' + NR", 20);
     doc.value(21, 0, "kuup", 20);
-    SubDetail& sub = r.addSubDetail(byParameter ? detailByParameter(docs, QStringLiteral("ID"), docLines, QStringLiteral("id"))
-                                                : followMaster(docs, docLines));
+    SubDetail& sub = r.addSubDetail(detailByParameter(docs, QStringLiteral("ID"), docLines, QStringLiteral("id")));
     Band& line = sub.band(4.2);
     line.value(1, 0, "KAUP", 19);
     line.value(22, 0, "NIMI", 40);

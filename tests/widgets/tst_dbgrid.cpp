@@ -93,6 +93,7 @@ private slots:
     void numberEditor_data();
     void numberEditor();
     void dateEditorWithCalendar();
+    void lineEntryMovesOnWithEnter();
 };
 
 void TestDbGrid::editingACellAndLeavingTheRowPosts()
@@ -363,6 +364,69 @@ void TestDbGrid::dateEditorWithCalendar()
     QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
     ds->post();
     QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m")).toDate(), QDate(2024, 3, 2));
+}
+
+void TestDbGrid::lineEntryMovesOnWithEnter()
+{
+    WidgetEnv e;
+    addFoods(e.db);
+    for (int food : {12, 20})
+        e.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, ?, 1, 1)"), {food});
+    ErrorRecorder errors;
+    auto lines = e.open(QStringLiteral("select kaup, (select nimi from kaup where kaup.id=ost_d.kaup) as kaubanimi, "
+                                       "kogus, hind from ost_d order by kaup for update"),
+                        [](DataSet& d) {
+                            d.addCalculatedColumn(QStringLiteral("YHIK"), 10);
+                            d.calculateField = [](DataSet&, int, const Field&) { return QVariant(QStringLiteral("kg")); };
+                        });
+    GridWindow w(lines.get());
+    w.grid->setLineEntry(true);
+    w.grid->setColumnOrder({QStringLiteral("KAUP"), QStringLiteral("KAUBANIMI"), QStringLiteral("YHIK")});
+    QVERIFY(w.show());
+    QStringList headers;
+    for (int c = 0; c < w.grid->model()->columnCount(); ++c)
+        headers << w.grid->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"KAUP", "KAUBANIMI", "YHIK", "KOGUS", "HIND"}));
+    const auto at = [&] { return w.grid->gridModel()->field(w.grid->currentIndex().column())->name; };
+    const auto enter = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+
+    // Enter goes from cell to cell, past the calculated one, writing what was typed.
+    w.click(0, "KAUP");
+    enter();
+    QCOMPARE(at(), QStringLiteral("KAUBANIMI"));
+    enter();
+    QCOMPARE(at(), QStringLiteral("KOGUS"));
+    w.type(QStringLiteral("3"));
+    enter();
+    QCOMPARE(at(), QStringLiteral("HIND"));
+    QCOMPARE(lines->value(QStringLiteral("KOGUS")).toDouble(), 3.0);
+    // Past the row's end: the next row from its first cell, the row before saved.
+    enter();
+    QCOMPARE(lines->currentRow(), 1);
+    QCOMPARE(at(), QStringLiteral("KAUP"));
+    QCOMPARE(e.db.scalar(QStringLiteral("select kogus from ost_d where kaup = 12")).toDouble(), 3.0);
+    // After the last row a new one; an untouched new one is not followed by another.
+    for (int i = 0; i < 4; ++i)
+        enter();
+    QCOMPARE(lines->state(), DataSetState::Insert);
+    QCOMPARE(lines->rowCount(), 3);
+    QCOMPARE(at(), QStringLiteral("KAUP"));
+    for (int i = 0; i < 4; ++i)
+        enter();
+    QCOMPARE(lines->rowCount(), 3);
+    QCOMPARE(lines->state(), DataSetState::Insert);
+
+    // A row inserted anywhere starts on its first cell.
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    w.click(0, "HIND");
+    QTest::keyClick(w.grid, Qt::Key_Insert);
+    QCOMPARE(lines->state(), DataSetState::Insert);
+    QCOMPARE(w.grid->currentIndex().row(), 0);
+    QCOMPARE(at(), QStringLiteral("KAUP"));
+    QVERIFY(errors.messages.isEmpty());
 }
 
 QTEST_MAIN(TestDbGrid)

@@ -31,3 +31,7 @@ class UsageError : public std::exception {
 
 // The commands; each returns the exit status.
 int createDbCommand(const QStringList& args);
+int openingBalanceCommand(const QStringList& args);
+int generateDaysCommand(const QStringList& args);
+int calculateCommand(const QStringList& args);
+int reportCommand(const QStringList& args);

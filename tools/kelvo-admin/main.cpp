@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
 
@@ -20,7 +21,16 @@ QTextStream& err()
 }
 
 const char* kUsage = "Kasutus:\n"
-                     "  kelvo-admin createdb [--demo] FAIL   loob uue andmebaasi (--demo: koos näidisandmetega)\n";
+                     "  kelvo-admin createdb [--demo] FAIL   loob uue andmebaasi (--demo: koos näidisandmetega)\n"
+                     "  kelvo-admin opening-balance --institution ID --month AAAA-KK\n"
+                     "                                       arvutab kuu algsaldo, kui kuul seda veel ei ole\n"
+                     "  kelvo-admin generate-days --institution ID --month AAAA-KK\n"
+                     "                                       genereerib söögikorrad kuu uutele sööjatele\n"
+                     "  kelvo-admin calculate --institution ID --month AAAA-KK\n"
+                     "                                       arvutab kuu toiduraha\n"
+                     "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
+                     "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
+                     "                                       laoseis, soojad, tasumine, koond\n";
 
 int usage()
 {
@@ -62,13 +72,20 @@ struct Command {
 
 const Command kCommands[] = {
     {"createdb", createDbCommand},
+    {"opening-balance", openingBalanceCommand},
+    {"generate-days", generateDaysCommand},
+    {"calculate", calculateCommand},
+    {"report", reportCommand},
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports paint their text, which takes the GUI's fonts but no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvo-admin"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

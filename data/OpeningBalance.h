@@ -1,0 +1,24 @@
+#pragma once
+// The opening stock balance of the current month: a purchase document, first in the month's list,
+// that carries each foodstuff's quantity and value at the end of the month before.
+
+class TDModul;
+
+struct OpeningBalanceResult {
+    enum Outcome {
+        Present,   // the month has its opening balance
+        NotWanted, // the question was not answered Yes
+        Stored,    // computed and committed
+        Failed,    // rolled back; the error has been shown
+    };
+    Outcome outcome = Present;
+    int lines = 0;
+    double total = 0;
+};
+
+// Runs once QOstM has opened: when its first document is no opening balance, asks whether to
+// compute one and does so as one unit of work, from the previous month's lines of the current
+// institution read through CLaojaak. The document goes through QOstM, its lines through QOstD:
+// linked to QOstM by the purchases window's document source while that window is open, else by
+// a source of the job's own, so that the window and kelvo-admin run this same code.
+OpeningBalanceResult QOstMAfterOpen(TDModul& modul);

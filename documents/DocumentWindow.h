@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/widgets/UpdateBar.h"
+#include "registers/BaseSimple.h"
+
+#include <vector>
+
+class DataSet;
+class DataSource;
+class DbGrid;
+class NavigationBar;
+class QHBoxLayout;
+class QTabWidget;
+
+// What the purchases and the outgoings windows share: the list page "Nimekiri" with the month's
+// documents, and the data page "Andmed" with the document's own fields above its lines. Document
+// and lines are each saved through their own bar; the foodstuff of a line is typed by its code or
+// picked by its name from the window's foodstuff list QKaup.
+class TFDocument : public TFBaseSimple {
+    Q_OBJECT
+
+public:
+    ~TFDocument() override;
+
+    QTabWidget* Pages = nullptr;
+    QWidget* TabSheet1 = nullptr; // "Nimekiri"
+    QWidget* TabSheet2 = nullptr; // "Andmed"
+    DbGrid* Grid = nullptr;       // the documents, read-only
+    NavigationBar* IB_NavigationBar2 = nullptr;
+    UpdateBar* IB_UpdateBar2 = nullptr;
+    DbGrid* IB_Grid1 = nullptr; // the lines
+    DataSet* QKaup = nullptr;
+    DataSource* DKaup = nullptr;
+
+    void discardPendingChanges() override;
+
+protected:
+    TFDocument(const QString& caption, QWidget* parent);
+
+    // The lines' source; each window names it and binds it to its line dataset.
+    DataSource* linesSource() const { return m_lines; }
+    // The document's own fields go here, on the panel across the top of the data page.
+    QHBoxLayout* headerLayout() const { return m_header; }
+    // The panel with the lines' bars; anything added goes to their right.
+    QHBoxLayout* linesPanelLayout() const { return m_linesPanel; }
+    // The field a new document is filled in from.
+    void setFirstField(QWidget* field) { m_firstField = field; }
+    // A query of the window's own on the data module's transaction.
+    DataSet* newDataSet(const QString& sql);
+
+    void GridCellDblClick();
+    void IB_UpdateBar1AfterAction(UpdateBar::Button button);
+    void postPendingChanges() override;
+
+private:
+    DataSource* m_lines = nullptr;
+    QHBoxLayout* m_header = nullptr;
+    QHBoxLayout* m_linesPanel = nullptr;
+    QWidget* m_firstField = nullptr;
+};

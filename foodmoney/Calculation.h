@@ -1,0 +1,12 @@
+#pragma once
+
+#include "foodmoney/JobResult.h"
+
+class TDModul;
+
+// The food money of the selected institution and month, as one unit of work: the month's
+// purchases and menu sheets are walked day by day at weighted average stock prices, each day gets
+// its cost of one portion per meal and its portion counts (children and staff apart), and then
+// the fee procedure charges every eater. Asks first; errors are shown and nothing of a failed run
+// is kept. The progress counts the days.
+JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress = {});

@@ -1,0 +1,166 @@
+#include "foodmoney/EatingDays.h"
+
+#include "app/File.h"
+#include "data/database.h"
+#include "platform/dataset/Abort.h"
+#include "platform/fb/DatabaseError.h"
+
+#include <QDateTime>
+
+namespace {
+
+// A letter counts wherever it stands in the pattern; case matters, as the registers store upper
+// case. Weekdays are "PETKNRL" from Sunday; dinner is "Õ" and sets the column U.
+QChar dayLetter(QDate date)
+{
+    static const QString letters = QStringLiteral("PETKNRL");
+    return letters[date.dayOfWeek() % 7];
+}
+
+int flag(const QString& meals, QChar letter)
+{
+    return meals.contains(letter) ? 1 : 0;
+}
+
+QDateTime midnight(QDate date)
+{
+    return QDateTime(date, QTime(0, 0));
+}
+
+} // namespace
+
+EatingDays::EatingDays(TDModul& modul, DataSource& eaters, QObject* parent)
+    : QObject(parent)
+    , QPaevad(modul.Trans)
+    , m_modul(modul)
+    , m_eaters(eaters)
+{
+    QPaevad.setSql(QStringLiteral("SELECT *\nFROM SOOgipaevad\nwhere kuup>=:kuup1 and kuup<:kuup2\nfor update"));
+    QPaevad.setMasterLink(&eaters, QStringLiteral("lapsid"), QStringLiteral("laps.id"));
+    for (const char* column : {"H", "L", "O", "U"}) {
+        ColumnSettings& s = QPaevad.columnSettings(QString::fromLatin1(column));
+        s.checkBox = true;
+        s.required = true;
+    }
+    const std::pair<const char*, const char*> labels[] = {{"KUUP", "Kuupäev"}, {"U", "Õ"},      {"HIND1", "Hommik"},
+                                                          {"HIND2", "Lõuna"},  {"HIND3", "Oode"}, {"HIND4", "Õhtu"}};
+    for (const auto& [column, text] : labels)
+        QPaevad.columnSettings(QString::fromLatin1(column)).label = QString::fromUtf8(text);
+    const std::pair<const char*, int> widths[] = {{"H", 28}, {"L", 30}, {"O", 33}, {"U", 26}, {"KUUP", 91}};
+    for (const auto& [column, pixels] : widths)
+        QPaevad.columnSettings(QString::fromLatin1(column)).width = pixels;
+    QPaevad.columnSettings(QStringLiteral("LAPSID")).hidden = true;
+    QPaevad.beforeOpen = [this](DataSet& ds) { QPaevadBeforeOpen(ds); };
+    DPaevad.setDataSet(&QPaevad);
+}
+
+void EatingDays::QPaevadBeforeOpen(DataSet& ds)
+{
+    ds.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
+    ds.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
+}
+
+DataSet* EatingDays::eaterList() const
+{
+    return m_eaters.dataSet();
+}
+
+void EatingDays::generateDefault()
+{
+    const DataSet& eaters = *eaterList();
+    const QVariant id = eaters.value(QStringLiteral("ID"));
+    const QString days = eaters.value(QStringLiteral("PAEVAD")).toString();
+    const QString meals = eaters.value(QStringLiteral("SOOGID")).toString();
+    const QDate end = m_modul.monthEnd();
+    for (QDate date = m_modul.monthStart(); date < end; date = date.addDays(1)) {
+        if (!days.contains(dayLetter(date)))
+            continue;
+        QPaevad.append();
+        QPaevad.setValue(QStringLiteral("LAPSID"), id);
+        QPaevad.setValue(QStringLiteral("KUUP"), date);
+        QPaevad.setValue(QStringLiteral("H"), flag(meals, u'H'));
+        QPaevad.setValue(QStringLiteral("L"), flag(meals, u'L'));
+        QPaevad.setValue(QStringLiteral("O"), flag(meals, u'O'));
+        QPaevad.setValue(QStringLiteral("U"), flag(meals, QChar(0xD5)));
+        QPaevad.post();
+    }
+}
+
+JobResult EatingDays::generateForSelected()
+{
+    const DataSet* eaters = eaterList();
+    // An empty (or unopened) list has no selected eater to generate for.
+    if (!eaters || !eaters->isActive() || eaters->currentRow() < 0)
+        return JobResult::Done;
+    if (!QPaevad.isActive())
+        QPaevad.open();
+
+    if (!QPaevad.isEmpty()) {
+        if (MsgBox(0, QStringLiteral("Kas soovite genereerida vaikimisi söögikorrad?")) != mrYes)
+            return JobResult::Declined;
+        if (QPaevad.state() != DataSetState::Browse)
+            QPaevad.cancel();
+        ScratchQuery& q = m_modul.Query1;
+        q.clear();
+        q.setSql(QStringLiteral("delete FROM SOOgipaevad where lapsid=:laps and kuup>=:kuup1 and kuup<:kuup2"));
+        q.setParam(QStringLiteral("laps"), eaters->value(QStringLiteral("ID")).toInt());
+        q.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
+        q.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
+        q.execute();
+        q.unprepare();
+    }
+
+    // The grid shows the rows as stored, also when the generation stopped half-way.
+    DPaevad.setEnabled(false);
+    try {
+        generateDefault();
+    } catch (...) {
+        try {
+            QPaevad.refresh();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        DPaevad.setEnabled(true);
+        throw;
+    }
+    QPaevad.refresh();
+    DPaevad.setEnabled(true);
+    return JobResult::Done;
+}
+
+JobResult EatingDays::generateForAllNew()
+{
+    if (MsgBox(0, QStringLiteral("Kas soovite genereerida söögikorrad kõikidele uutele sööjatele?")) == mrNo)
+        return JobResult::Declined;
+    if (!eaterList())
+        return JobResult::Done;
+
+    JobResult result = JobResult::Failed;
+    DPaevad.setEnabled(false);
+    try {
+        UnitOfWork work(m_modul.Trans);
+        try {
+            if (!QPaevad.isActive())
+                QPaevad.open(); // opens the eaters list first
+            DataSet& eaters = *eaterList();
+            for (eaters.first(); !eaters.eof(); eaters.next())
+                if (QPaevad.isEmpty())
+                    generateDefault();
+            work.commit();
+        } catch (...) {
+            // The row that failed is given up, or the rollback's re-reading would post it again.
+            QPaevad.cancel();
+            throw;
+        }
+        result = JobResult::Done;
+        eaterList()->first();
+    } catch (const Abort&) {
+        // The rule that refused has said why; the unit of work is undone.
+    } catch (const fb::Error& e) {
+        ErrorBoxText(e.message());
+    } catch (const std::exception& e) {
+        ErrorBoxText(QString::fromUtf8(e.what()));
+    }
+    DPaevad.setEnabled(true);
+    return result;
+}

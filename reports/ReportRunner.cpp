@@ -1,0 +1,187 @@
+#include "reports/ReportRunner.h"
+
+#include "app/File.h"
+#include "data/Selection.h"
+#include "data/database.h"
+#include "platform/dataset/Abort.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/report/ReportError.h"
+#include "reports/Koond.h"
+#include "reports/Laoseis.h"
+#include "reports/MyykRaport.h"
+#include "reports/OstRaport.h"
+#include "reports/PrintJob.h"
+#include "reports/SoojadRaport.h"
+#include "reports/ToidurahaRaport.h"
+
+#include <QEventLoop>
+
+#include <iterator>
+
+namespace reports {
+
+namespace {
+
+const char* const kActionNames[] = {"Osturaport", "MyykRaport", "Laoseis", "Soojad", "Tasumine", "Koond"};
+
+// The institution goes to the database as its decimal text.
+QString decimal(int id)
+{
+    return QString::number(id);
+}
+
+// asutus, kuup1, kuup2 in that order, as the month reports take them.
+void bindMonth(DataSet& dataSet, const TDModul& modul)
+{
+    dataSet.setParam(QStringLiteral("asutus"), decimal(modul.InstitutionId));
+    dataSet.setParam(QStringLiteral("kuup1"), modul.monthStart());
+    dataSet.setParam(QStringLiteral("kuup2"), modul.monthEnd());
+}
+
+} // namespace
+
+QString actionName(ReportKind kind)
+{
+    return QString::fromLatin1(kActionNames[int(kind)]);
+}
+
+std::optional<ReportKind> reportKindByName(const QString& name)
+{
+    for (int i = 0; i < int(std::size(kActionNames)); ++i)
+        if (name.compare(QLatin1String(kActionNames[i]), Qt::CaseInsensitive) == 0)
+            return ReportKind(i);
+    return std::nullopt;
+}
+
+ReportRun::OpenDataSets::~OpenDataSets()
+{
+    for (DataSet* d : sets)
+        d->close();
+}
+
+ReportRun::ReportRun(TDModul& modul, ReportKind kind)
+    : m_modul(modul)
+    , m_kind(kind)
+{
+    // Everything is read from the selection as it stands now.
+    switch (kind) {
+    case ReportKind::Osturaport:
+        bindMonth(modul.IBOOst, modul);
+        open(modul.IBOOst);
+        // The lines follow the current document; the report reads each document's in turn.
+        modul.IBOOstD.setParam(QStringLiteral("id"), modul.IBOOst.isEmpty() ? QVariant() : modul.IBOOst.value(QStringLiteral("ID")));
+        open(modul.IBOOstD);
+        m_template = std::make_unique<TROstRaport>(modul);
+        break;
+    case ReportKind::MyykRaport:
+        runStockProcedure(modul.InstitutionId, QString());
+        open(modul.IBOMyyk);
+        m_template = std::make_unique<TRMyykRaport>(modul);
+        break;
+    case ReportKind::Laoseis:
+        runStockProcedure(modul.InstitutionId, QString());
+        modul.IBOLaoseis.setParam(QStringLiteral("asutus"), decimal(modul.InstitutionId));
+        open(modul.IBOLaoseis);
+        m_template = std::make_unique<TRLaoseis>(modul);
+        break;
+    case ReportKind::Soojad:
+        bindMonth(modul.IBOSoojad, modul);
+        open(modul.IBOSoojad);
+        m_template = std::make_unique<TRSoojadRaport>(modul);
+        break;
+    case ReportKind::Tasumine:
+        bindMonth(modul.IBOToiduraha, modul);
+        open(modul.IBOToiduraha);
+        m_template = std::make_unique<TRToidurahaRaport>(modul);
+        break;
+    case ReportKind::Koond:
+        // Read through a query of its own, so that an open institutions register keeps its rows.
+        for (const InstitutionEntry& institution : readInstitutions(modul))
+            runStockProcedure(institution.id, institution.name);
+        modul.IBOKoond.setParam(QStringLiteral("kuup1"), modul.monthStart());
+        open(modul.IBOKoond);
+        m_template = std::make_unique<TRKoondRaport>(modul);
+        break;
+    }
+    m_template->PeriodText = modul.PeriodText;
+    if (kind != ReportKind::Koond)
+        m_template->InstitutionName = modul.InstitutionName;
+}
+
+ReportRun::~ReportRun() = default;
+
+void ReportRun::open(DataSet& dataSet)
+{
+    // An earlier run whose preview is still open keeps it open with that run's rows.
+    dataSet.close();
+    dataSet.open();
+    m_open.sets.push_back(&dataSet);
+}
+
+// The summary names the institution; the reports of one institution need not.
+void ReportRun::runStockProcedure(int institutionId, const QString& institutionName)
+{
+    StoredProc& proc = m_modul.PMyykRaport;
+    proc.setParam(QStringLiteral("ASUTUS"), decimal(institutionId));
+    proc.setParam(QStringLiteral("KUUP1"), m_modul.monthStart());
+    proc.setParam(QStringLiteral("KUUP2"), m_modul.monthEnd());
+    proc.execute();
+    if (proc.output(QStringLiteral("ERR")).toInt() <= 0)
+        return;
+    const QString day = proc.output(QStringLiteral("ERRKUUP")).toString();
+    const QString food = proc.output(QStringLiteral("ERRKAUP")).toString();
+    if (m_kind == ReportKind::Koond)
+        ErrorBox(QStringLiteral("%s: Laojääk on negatiivne: (%s) %s "), institutionName, day, food);
+    else
+        ErrorBox(QStringLiteral("Laojääk on negatiivne: (%s) %s "), day, food);
+    throw Abort();
+}
+
+report::Document ReportRun::generate() const
+{
+    return m_template->generate();
+}
+
+namespace {
+
+void runAndWait(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
+{
+    ReportRun run(modul, kind);
+    PrintJob job(std::make_shared<const report::Document>(run.generate()), run.reportTemplate().PeriodText);
+    QEventLoop wait;
+    QObject::connect(&job, &PrintJob::previewClosed, &wait, &QEventLoop::quit);
+    showPreview(job);
+    // Quitting the application ends this loop as well.
+    if (!job.isPreviewClosed())
+        wait.exec();
+}
+
+} // namespace
+
+bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
+{
+    try {
+        if (kind != ReportKind::Tasumine) {
+            runAndWait(modul, kind, showPreview);
+            return true;
+        }
+        // The food money report shows its own errors, whatever they are.
+        try {
+            runAndWait(modul, kind, showPreview);
+            return true;
+        } catch (const fb::Error& e) {
+            ErrorBoxText(e.message());
+        } catch (const report::ReportError& e) {
+            ErrorBoxText(e.message());
+        } catch (const Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ErrorBoxText(QString::fromUtf8(e.what()));
+        }
+        return false;
+    } catch (const Abort&) {
+        return false;
+    }
+}
+
+} // namespace reports

@@ -1,0 +1,260 @@
+// The opening stock balance, computed from the month before when the month's purchase documents
+// open, without the purchases window (as kelvo-admin runs it) and by kelvo-admin itself.
+
+#include "data/Selection.h"
+#include "data/database.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Algsaldo puudub! Kas soovite arvutada?");
+
+// Documents written as the windows would store them, one per movement:
+//   "P 2024-02-02 12 10 20"    purchase of 10 for a line total of 20
+//   "A 2024-02-01 12 4 8"      an opening balance line (document marked LAOJAAK 1)
+//   "U 2024-02-03 12 1 2 0 1"  used at breakfast, lunch, snack and dinner
+// A foodstuff "-" is none; a trailing "@2" puts the document in institution 2.
+void addMovement(TestDatabase& db, const QString& movement)
+{
+    static int id = 100;
+    ++id;
+    QStringList w = movement.split(u' ');
+    const int institution = w.last().startsWith(u'@') ? w.takeLast().mid(1).toInt() : 1;
+    const QDate date = QDate::fromString(w[1], Qt::ISODate);
+    const QVariant food = w[2] == QLatin1String("-") ? QVariant() : QVariant(w[2].toInt());
+    if (w[0] == QLatin1String("U")) {
+        db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, ?, ?)"), {id, institution, date});
+        db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (?, ?, ?, ?, ?, ?)"),
+                {id, food, w[3].toDouble(), w[4].toDouble(), w[5].toDouble(), w[6].toDouble()});
+        return;
+    }
+    db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma) values (?, ?, ?, ?, 'Tarnija')"),
+            {id, institution, date, w[0] == QLatin1String("A") ? 1 : 0});
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
+            {id, food, w[3].toDouble(), w[4].toDouble()});
+}
+
+// Two institutions, three foodstuffs, and the generators above the rows made here.
+void prepare(TestDatabase& db)
+{
+    db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
+    db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (2, 'Kool', 'L', 'ETK')"));
+    for (auto [id, name, unit] : {std::tuple{12, "Piim", "l"}, {13, "Õun", "kg"}, {14, "Leib", "kg"}})
+        db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, ?)"),
+                {id, QString::fromUtf8(name), QString::fromUtf8(unit)});
+    for (const char* gen : {"gen_ost", "gen_myyk"})
+        db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+}
+
+int openingBalances(TestDatabase& db)
+{
+    return db.scalar(QStringLiteral("select count(*) from ost_m where laojaak = 1 and kuup >= '2024-03-01'")).toInt();
+}
+
+// The lines of March's opening balance as "code quantity total", by code.
+QStringList openingLines(TestDatabase& db)
+{
+    QStringList out;
+    for (const auto& r : db.rows(QStringLiteral("select d.kaup, d.kogus, d.hind from ost_d d join ost_m m on m.id = d.master "
+                                                 "where m.laojaak = 1 and m.kuup = '2024-03-01' order by d.kaup")))
+        out << QStringLiteral("%1 %2 %3").arg(r[0].toString(), QString::number(r[1].toDouble())).arg(r[2].toDouble(), 0, 'f', 2);
+    return out;
+}
+
+// March 2024 of the first institution; the month before is February.
+struct Module {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    Module()
+    {
+        DModul = &modul;
+        prepare(db);
+        confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 3, 2024);
+    }
+    ~Module() { DModul = nullptr; }
+    void add(const QString& movement) { addMovement(db, movement); }
+    int count(const QString& sql) { return db.scalar(sql).toInt(); }
+    int openingBalances() { return ::openingBalances(db); }
+    QStringList lines() { return openingLines(db); }
+};
+
+} // namespace
+
+class TestOpeningBalance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void computedFromTheMonthBefore_data();
+    void computedFromTheMonthBefore();
+    void askedOnlyWithoutOne();
+    void databaseErrorLeavesNothing();
+    void adminComputesOnce();
+};
+
+void TestOpeningBalance::computedFromTheMonthBefore_data()
+{
+    QTest::addColumn<QStringList>("movements");
+    QTest::addColumn<QStringList>("expected"); // "code quantity total", by code
+    QTest::addColumn<double>("total");
+
+    QTest::newRow("nothing in the month before")
+        << QStringList{"P 2024-01-20 12 5 10", "P 2024-02-10 13 5 5 @2",
+                       "U 2024-02-11 13 1 0 0 0 @2"}
+        << QStringList() << 0.0;
+    QTest::newRow("bought, then used") << QStringList{"P 2024-02-02 12 10 20", "U 2024-02-03 12 0 4 0 0"}
+                                       << QStringList{"12 6 12.00"} << 12.0;
+    QTest::newRow("two prices average out")
+        << QStringList{"P 2024-02-02 12 10 20", "P 2024-02-05 12 10 30", "U 2024-02-08 12 2 3 0 0"}
+        << QStringList{"12 15 37.50"} << 37.5;
+    QTest::newRow("two alike deliveries both count")
+        << QStringList{"P 2024-02-02 12 10 20", "P 2024-02-02 12 10 20", "U 2024-02-03 12 0 4 0 0"}
+        << QStringList{"12 16 32.00"} << 32.0;
+    QTest::newRow("own opening balance comes first")
+        << QStringList{"P 2024-02-01 12 6 18", "A 2024-02-01 12 4 8"} << QStringList{"12 10 26.00"} << 26.0;
+    QTest::newRow("used before bought keeps price 0")
+        << QStringList{"U 2024-02-01 12 0 2 0 0", "P 2024-02-03 12 10 20"} << QStringList{"12 8 0.00"} << 0.0;
+    QTest::newRow("used up exactly, over all four meals")
+        << QStringList{"P 2024-02-02 12 10 20", "U 2024-02-09 12 4 3 2 1"} << QStringList{"12 0 0.00"} << 0.0;
+    // Such a line of quantity 0 is what the opening balance itself writes for a foodstuff used up.
+    QTest::newRow("zero line of the month before")
+        << QStringList{"A 2024-02-01 12 0 0", "P 2024-02-05 12 10 20", "U 2024-02-06 12 4 0 0 0"}
+        << QStringList{"12 6 12.00"} << 12.0;
+    QTest::newRow("a line per foodstuff, none without one")
+        << QStringList{"P 2024-02-02 14 2 5", "P 2024-02-02 12 10 20", "U 2024-02-03 13 1 0 0 0",
+                       "P 2024-02-04 - 3 6"}
+        << QStringList{"12 10 20.00", "13 -1 0.00", "14 2 5.00"} << 25.0;
+}
+
+void TestOpeningBalance::computedFromTheMonthBefore()
+{
+    QFETCH(QStringList, movements);
+    QFETCH(QStringList, expected);
+    QFETCH(double, total);
+    Module m;
+    for (const QString& movement : movements)
+        m.add(movement);
+    m.add(QStringLiteral("P 2024-03-04 13 1 1")); // the month's first document is an ordinary one
+
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.questions, QStringList{kQuestion});
+    QCOMPARE(m.presenter.styles, std::vector<int>{0});
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
+    QCOMPARE(m.lines(), expected);
+    const auto doc = m.db.rows(QStringLiteral("select id, kuup, firma, nr, summa, asutusid from ost_m "
+                                              "where laojaak = 1 and kuup >= '2024-03-01'"));
+    QCOMPARE(int(doc.size()), 1);
+    QCOMPARE(doc[0][1].toDate(), QDate(2024, 3, 1));
+    QCOMPARE(doc[0][2].toString(), QStringLiteral("Laojääk"));
+    QVERIFY(doc[0][3].isNull());
+    QCOMPARE(doc[0][4].toDouble(), total);
+    QCOMPARE(doc[0][5].toInt(), 1);
+
+    // The list shows it first; the lines went in through a link the job has given back.
+    QCOMPARE(m.modul.QOstM.rowCount(), 2);
+    m.modul.QOstM.first();
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("ID")), doc[0][0]);
+    QCOMPARE(m.modul.QOstM.state(), DataSetState::Browse);
+    QVERIFY(!m.modul.QOstD.isActive());
+    QVERIFY(!m.modul.QOstD.masterSource());
+    QVERIFY(!m.modul.Trans.inUnitOfWork());
+}
+
+void TestOpeningBalance::askedOnlyWithoutOne()
+{
+    Module m;
+    m.add(QStringLiteral("P 2024-02-02 12 10 20"));
+
+    // A month without any document is asked about; No leaves it as it is, and it asks again.
+    m.presenter.answers = {mrNo};
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.questions, QStringList{kQuestion});
+    QCOMPARE(m.modul.QOstM.rowCount(), 0);
+    QCOMPARE(m.openingBalances(), 0);
+    m.modul.QOstM.close();
+    m.presenter.answers = {mrCancel};
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.questions.size(), 2);
+    QCOMPARE(m.openingBalances(), 0);
+    m.modul.QOstM.close();
+
+    // Once the month has one, opening asks nothing.
+    m.modul.QOstM.open();
+    QCOMPARE(m.openingBalances(), 1);
+    m.modul.QOstM.close();
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.questions.size(), 3);
+    QCOMPARE(m.openingBalances(), 1);
+    QCOMPARE(m.modul.QOstM.rowCount(), 1);
+}
+
+void TestOpeningBalance::databaseErrorLeavesNothing()
+{
+    Module m;
+    for (const char* movement : {"P 2024-02-02 12 10 20", "P 2024-02-02 13 4 4", "P 2024-02-02 14 1 2"})
+        m.add(QString::fromLatin1(movement));
+    m.add(QStringLiteral("P 2024-03-04 12 1 2"));
+    // The second line of the three cannot be written.
+    m.db.exec(QStringLiteral("create exception rike 'Laoseisu rida ei saa kirjutada'"));
+    m.db.exec(QStringLiteral("create trigger ost_d_rike for ost_d before insert as begin "
+                             "if (new.kaup = 13) then exception rike; end"));
+
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.errors.size(), 1);
+    QVERIFY2(m.presenter.errors[0].contains(QStringLiteral("Laoseisu rida ei saa kirjutada")),
+             qPrintable(m.presenter.errors[0]));
+    QCOMPARE(m.openingBalances(), 0);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d where master >= 1000")), 0);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 4);
+    // The list shows what is stored, and the data module is ready for another try.
+    QCOMPARE(m.modul.QOstM.rowCount(), 1);
+    QCOMPARE(m.modul.QOstM.state(), DataSetState::Browse);
+    QVERIFY(!m.modul.Trans.inUnitOfWork());
+    QVERIFY(!m.modul.QOstD.masterSource());
+
+    m.db.exec(QStringLiteral("drop trigger ost_d_rike"));
+    m.modul.QOstM.close();
+    m.modul.QOstM.open();
+    QCOMPARE(m.presenter.errors.size(), 1);
+    QCOMPARE(m.lines(), (QStringList{"12 10 20.00", "13 4 4.00", "14 1 2.00"}));
+}
+
+void TestOpeningBalance::adminComputesOnce()
+{
+    TestDatabase db;
+    prepare(db);
+    addMovement(db, QStringLiteral("P 2024-02-02 12 10 20"));
+    addMovement(db, QStringLiteral("U 2024-02-03 12 0 4 0 0"));
+    // The embedded engine lets one process at a time have the file.
+    db.attachment().detach();
+    const auto admin = [](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(KELVO_ADMIN), args);
+        p.waitForFinished(120000);
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                          QString::fromUtf8(p.readAllStandardError())};
+    };
+    const QStringList march = {QStringLiteral("opening-balance"), QStringLiteral("--institution"), QStringLiteral("1"),
+                               QStringLiteral("--month"), QStringLiteral("2024-03")};
+
+    const auto [rc, out, err] = admin(march);
+    QVERIFY2(rc == 0, qPrintable(err));
+    QVERIFY2(out.contains(QStringLiteral("1 rida, summa 12.00")), qPrintable(out));
+    const auto [again, outAgain, errAgain] = admin(march);
+    QVERIFY2(again == 0, qPrintable(errAgain));
+    QVERIFY2(outAgain.contains(QStringLiteral("juba olemas")), qPrintable(outAgain));
+    const auto [noMonth, outNoMonth, errNoMonth] =
+        admin({QStringLiteral("opening-balance"), QStringLiteral("--institution"), QStringLiteral("1")});
+    QCOMPARE(noMonth, 2);
+
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(openingBalances(db), 1);
+    QCOMPARE(openingLines(db), QStringList{"12 6 12.00"});
+}
+
+QTEST_GUILESS_MAIN(TestOpeningBalance)
+#include "tst_openingbalance.moc"

@@ -1,0 +1,378 @@
+// The purchases and outgoings windows inside the main window, driven by keyboard and bars on the
+// offscreen platform.
+
+#include "app/LogoMain.h"
+#include "app/Windows.h"
+#include "data/Selection.h"
+#include "data/database.h"
+#include "documents/Myyk.h"
+#include "documents/Ost.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/widgets/DbCheckBox.h"
+#include "platform/widgets/DbDateEdit.h"
+#include "platform/widgets/DbEdit.h"
+#include "platform/widgets/DbGrid.h"
+#include "platform/widgets/DbGridModel.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Algsaldo puudub! Kas soovite arvutada?");
+
+// Institution 1 in March 2024, three foodstuffs.
+struct App {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    TLogoAppForm window;
+    App()
+    {
+        DModul = &modul;
+        for (const char* gen : {"gen_ost", "gen_myyk"})
+            db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
+        for (auto [id, name, unit] : {std::tuple{12, "Piim", "l"}, {13, "Õun", "kg"}, {14, "Leib", "kg"}})
+            db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, ?)"),
+                    {id, QString::fromUtf8(name), QString::fromUtf8(unit)});
+        confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 3, 2024);
+        registerWindows(window);
+        window.show();
+        window.activateWindow();
+    }
+    ~App() { DModul = nullptr; }
+
+    bool ready() { return QTest::qWaitForWindowActive(&window); }
+    // The month's opening balance, so that opening the purchases asks nothing.
+    void addOpeningBalance()
+    {
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma, summa) "
+                               "values (50, 1, '2024-03-01', 1, 'Laojääk', 0)"));
+    }
+    template <class W>
+    W* open(ChildKind kind)
+    {
+        return qobject_cast<W*>(window.openChild(kind));
+    }
+    void closeAll()
+    {
+        window.mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    int count(const QString& sql) { return db.scalar(sql).toInt(); }
+};
+
+void press(UpdateBar* bar, UpdateBar::Button button)
+{
+    QVERIFY(bar->action(button)->isEnabled());
+    bar->action(button)->trigger();
+}
+
+QString column(DbGrid* grid)
+{
+    return grid->gridModel()->field(grid->currentIndex().column())->displayLabel();
+}
+
+QString cell(DbGrid* grid, int row, const QString& label)
+{
+    const DbGridModel* m = grid->gridModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->field(c)->displayLabel() == label)
+            return m->index(row, c).data().toString();
+    return QStringLiteral("<no column %1>").arg(label);
+}
+
+// Types into the grid's current cell (the first key opens its editor) and presses Enter; with
+// nothing to type, Enter alone moves on. Returns the editor, still open when the text was refused.
+QWidget* enter(DbGrid* grid, const QString& text = QString())
+{
+    QWidget* target = grid;
+    if (!text.isEmpty()) {
+        QTest::keyClicks(grid, text.left(1));
+        target = QApplication::focusWidget();
+        QTest::keyClicks(target, text.mid(1));
+    }
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents(); // Qt writes an editor's text queued
+    return target;
+}
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void purchaseEnteredByKeyboard();
+    void openingBalanceWhenOpened();
+    void deletingADocumentAsks_data();
+    void deletingADocumentAsks();
+    void cancelledNewDocumentKeepsNoLines_data();
+    void cancelledNewDocumentKeepsNoLines();
+    void dateOutsideTheMonthAsks_data();
+    void dateOutsideTheMonthAsks();
+    void outgoingLineStartsAtZero();
+};
+
+void TestDocuments::purchaseEnteredByKeyboard()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Ostud"));
+    QVERIFY(a.presenter.questions.isEmpty());
+    QCOMPARE(w->Pages->currentWidget(), w->TabSheet1);
+
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    QCOMPARE(w->Pages->currentWidget(), w->TabSheet2);
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Insert);
+    QCOMPARE(w->Kuup->date(), QDate(2024, 3, 1));
+    QVERIFY(w->Docnr->hasFocus());
+    QTest::keyClicks(w->Docnr, QStringLiteral("A-17"));
+    w->IB_Edit1->setFocus();
+    QTest::keyClicks(w->IB_Edit1, QStringLiteral("Piimandus"));
+
+    DbGrid* lines = w->IB_Grid1;
+    press(w->IB_UpdateBar2, UpdateBar::Insert);
+    QVERIFY(lines->hasFocus());
+    QCOMPARE(column(lines), QStringLiteral("Kood"));
+    enter(lines, QStringLiteral("12"));
+    // The typed code brings the foodstuff's name and unit; Enter went on to the next cell.
+    QCOMPARE(cell(lines, 0, QStringLiteral("Toiduaine")), QStringLiteral("Piim"));
+    QCOMPARE(cell(lines, 0, QStringLiteral("Ühik")), QStringLiteral("l"));
+    QCOMPARE(column(lines), QStringLiteral("Toiduaine"));
+    enter(lines);
+    enter(lines, QStringLiteral("2,5"));
+    enter(lines, QStringLiteral("3.10"));
+    // Past the last cell the line is saved and a new one starts on its code; the total of the
+    // still unsaved document follows.
+    QCOMPARE(a.modul.QOstD.rowCount(), 2);
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Insert);
+    QCOMPARE(column(lines), QStringLiteral("Kood"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("3,10"));
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Insert);
+
+    enter(lines, QStringLiteral("13"));
+    QCOMPARE(cell(lines, 1, QStringLiteral("Toiduaine")), QStringLiteral("Õun"));
+    enter(lines);
+    QWidget* refused = enter(lines, QStringLiteral("1x"));
+    QCOMPARE(a.presenter.standardErrors.size(), 1);
+    QVERIFY2(a.presenter.standardErrors[0].contains(QStringLiteral("„1x“")), qPrintable(a.presenter.standardErrors[0]));
+    QCOMPARE(QApplication::focusWidget(), refused); // still typing in the quantity
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Insert);
+    QTest::keyClick(refused, Qt::Key_Backspace);
+    QTest::keyClick(refused, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    enter(lines, QStringLiteral("0,9"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("4,00"));
+
+    press(w->IB_UpdateBar1, UpdateBar::Post);
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Browse);
+    const auto doc = a.db.rows(QStringLiteral("select id, kuup, firma, laojaak, summa from ost_m where nr = 'A-17'"));
+    QCOMPARE(int(doc.size()), 1);
+    QCOMPARE(doc[0][1].toDate(), QDate(2024, 3, 1));
+    QCOMPARE(doc[0][2].toString(), QStringLiteral("Piimandus"));
+    QCOMPARE(doc[0][3].toInt(), 0);
+    QCOMPARE(doc[0][4].toDouble(), 4.0);
+    const auto stored = a.db.rows(QStringLiteral("select kaup, kogus, hind from ost_d where master = ? order by kaup"),
+                                  {doc[0][0]});
+    QCOMPARE(int(stored.size()), 2);
+    QCOMPARE(stored[0][1].toDouble(), 2.5);
+    QCOMPARE(stored[0][2].toDouble(), 3.1);
+    QCOMPARE(stored[1][0].toInt(), 13);
+    QCOMPARE(stored[1][1].toDouble(), 1.0);
+    QCOMPARE(stored[1][2].toDouble(), 0.9);
+}
+
+void TestDocuments::openingBalanceWhenOpened()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (40, 1, '2024-02-02', 0)"));
+    a.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (40, 12, 10, 20)"));
+
+    a.presenter.answers = {mrNo};
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    QCOMPARE(a.presenter.questions, QStringList{kQuestion});
+    QCOMPARE(w->Grid->model()->rowCount(), 0);
+    a.closeAll();
+
+    // Opened again, it asks again; Yes computes it with the window's own lines.
+    w = a.open<TFOst>(ChildKind::Ost);
+    QCOMPARE(a.presenter.questions.size(), 2);
+    QVERIFY(a.presenter.errors.isEmpty());
+    QCOMPARE(w->Grid->model()->rowCount(), 1);
+    QCOMPARE(w->Pages->currentWidget(), w->TabSheet1);
+    QCOMPARE(a.modul.QOstD.masterSource(), w->DSource);
+
+    const QModelIndex first = w->Grid->model()->index(0, 0);
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, w->Grid->visualRect(first).center());
+    QTest::mouseDClick(w->Grid->viewport(), Qt::LeftButton, {}, w->Grid->visualRect(first).center());
+    QCOMPARE(w->Pages->currentWidget(), w->TabSheet2);
+    QVERIFY(w->Jaak->isChecked());
+    QCOMPARE(w->IB_Edit1->text(), QStringLiteral("Laojääk"));
+    QCOMPARE(w->Edit1->text(), QStringLiteral("20,00"));
+    QCOMPARE(cell(w->IB_Grid1, 0, QStringLiteral("Toiduaine")), QStringLiteral("Piim"));
+    QCOMPARE(cell(w->IB_Grid1, 0, QStringLiteral("Kogus")), QStringLiteral("10"));
+    a.closeAll();
+    QVERIFY(!a.modul.QOstM.isActive());
+    QVERIFY(!a.modul.QCalc.isActive());
+
+    a.open<TFOst>(ChildKind::Ost);
+    QCOMPARE(a.presenter.questions.size(), 2);
+}
+
+void TestDocuments::deletingADocumentAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Yes") << int(mrYes) << true;
+    QTest::newRow("No") << int(mrNo) << false;
+}
+
+void TestDocuments::deletingADocumentAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    a.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, summa) values (60, 1, '2024-03-05', 'B-2', 3)"));
+    for (int food : {12, 13, 14})
+        a.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (60, ?, 1, 1)"), {food});
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+
+    const QModelIndex second = w->Grid->model()->index(1, 0);
+    QTest::mouseClick(w->Grid->viewport(), Qt::LeftButton, {}, w->Grid->visualRect(second).center());
+    QCOMPARE(a.modul.QOstM.value(QStringLiteral("NR")).toString(), QStringLiteral("B-2"));
+    QCOMPARE(w->IB_Grid1->model()->rowCount(), 3);
+    a.presenter.answers = {answer};
+    w->IB_UpdateBar1->action(UpdateBar::Delete)->trigger();
+    QCOMPARE(a.presenter.questions, QStringList{QStringLiteral("Kas soovite seda dokumenti kustutada?")});
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_d where master = 60")), deleted ? 0 : 3);
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_m where id = 60")), deleted ? 0 : 1);
+    QCOMPARE(w->Grid->model()->rowCount(), deleted ? 1 : 2);
+    QVERIFY(a.presenter.standardErrors.isEmpty());
+}
+
+void TestDocuments::cancelledNewDocumentKeepsNoLines_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("purchases") << int(ChildKind::Ost) << "ost_d";
+    QTest::newRow("outgoings") << int(ChildKind::Myyk) << "myyk_d";
+}
+
+void TestDocuments::cancelledNewDocumentKeepsNoLines()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, table);
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFDocument>(ChildKind(kind));
+    QVERIFY(w);
+    DataSet* documents = w->DSource->dataSet();
+    const int before = documents->rowCount();
+
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    const int id = documents->value(QStringLiteral("ID")).toInt();
+    press(w->IB_UpdateBar2, UpdateBar::Insert);
+    enter(w->IB_Grid1, QStringLiteral("14"));
+    press(w->IB_UpdateBar2, UpdateBar::Post);
+    const QString lines = QStringLiteral("select count(*) from %1 where master = %2").arg(table).arg(id);
+    QCOMPARE(a.count(lines), 1); // a line is stored at once
+
+    press(w->IB_UpdateBar1, UpdateBar::Cancel);
+    QCOMPARE(a.count(lines), 0);
+    QCOMPARE(documents->rowCount(), before);
+    QCOMPARE(documents->state(), DataSetState::Browse);
+    QCOMPARE(w->IB_Grid1->model()->rowCount(), 0); // the lines of the document now current
+    QVERIFY(a.presenter.standardErrors.isEmpty());
+}
+
+void TestDocuments::dateOutsideTheMonthAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Yes") << int(mrYes) << true;
+    QTest::newRow("No") << int(mrNo) << false;
+}
+
+void TestDocuments::dateOutsideTheMonthAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, stored);
+    App a;
+    QVERIFY(a.ready());
+    auto* w = a.open<TFMyyk>(ChildKind::Myyk);
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    w->Kuup->setDate(QDate(2024, 4, 2));
+    a.presenter.answers = {answer};
+    w->IB_UpdateBar1->action(UpdateBar::Post)->trigger();
+    QCOMPARE(a.presenter.questions.size(), 1);
+    QVERIFY2(a.presenter.questions[0].contains(QStringLiteral("02.04.2024")), qPrintable(a.presenter.questions[0]));
+    QCOMPARE(a.count(QStringLiteral("select count(*) from myyk_m where kuup = '2024-04-02'")), stored ? 1 : 0);
+    QCOMPARE(a.modul.QMyykM.state(), stored ? DataSetState::Browse : DataSetState::Insert);
+
+    // A date within the month is saved without a question.
+    if (!stored) {
+        w->Kuup->setDate(QDate(2024, 3, 31));
+        press(w->IB_UpdateBar1, UpdateBar::Post);
+        QCOMPARE(a.presenter.questions.size(), 1);
+        QCOMPARE(a.count(QStringLiteral("select count(*) from myyk_m where kuup = '2024-03-31'")), 1);
+    }
+}
+
+void TestDocuments::outgoingLineStartsAtZero()
+{
+    App a;
+    QVERIFY(a.ready());
+    auto* w = a.open<TFMyyk>(ChildKind::Myyk);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Väljaminekud"));
+    QCOMPARE(a.modul.QMyykD, w->QMyykD);
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    press(w->IB_UpdateBar1, UpdateBar::Post);
+
+    DbGrid* lines = w->IB_Grid1;
+    press(w->IB_UpdateBar2, UpdateBar::Insert);
+    QStringList headers;
+    for (int c = 0; c < lines->model()->columnCount(); ++c)
+        headers << lines->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"Kood", "Toiduaine", "Ühik", "Hommik", "Lõuna", "Oode", "Õhtu"}));
+    for (const char* meal : {"Hommik", "Lõuna", "Oode", "Õhtu"})
+        QCOMPARE(cell(lines, 0, QString::fromUtf8(meal)), QStringLiteral("0"));
+
+    QCOMPARE(column(lines), QStringLiteral("Kood"));
+    enter(lines, QStringLiteral("13"));
+    QCOMPARE(cell(lines, 0, QStringLiteral("Ühik")), QStringLiteral("kg"));
+    QCOMPARE(cell(lines, 0, QStringLiteral("Toiduaine")), QStringLiteral("Õun"));
+    enter(lines);
+    QCOMPARE(column(lines), QStringLiteral("Hommik")); // the unit is no cell to type in
+    enter(lines);
+    enter(lines, QStringLiteral("0,5"));
+    press(w->IB_UpdateBar2, UpdateBar::Post);
+    const auto stored = a.db.rows(QStringLiteral("select kaup, kogus1, kogus2, kogus3, kogus4 from myyk_d"));
+    QCOMPARE(int(stored.size()), 1);
+    QCOMPARE(stored[0][0].toInt(), 13);
+    QCOMPARE(stored[0][1].toDouble(), 0.0);
+    QCOMPARE(stored[0][2].toDouble(), 0.5);
+    QCOMPARE(stored[0][3].toDouble(), 0.0);
+    QCOMPARE(stored[0][4].toDouble(), 0.0);
+
+    a.closeAll();
+    QVERIFY(!a.modul.QMyykD);
+    QVERIFY(!a.modul.QMyykM.isActive());
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"

@@ -1,0 +1,275 @@
+// Eating days generated from the eaters' meal and weekday patterns, for one eater and for all new
+// eaters, driven as the food money window and kelvo-admin drive them.
+
+#include "data/Selection.h"
+#include "data/database.h"
+#include "foodmoney/EatingDays.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QTest>
+
+namespace {
+
+struct Day {
+    QDate date;
+    QString flags; // "HLOU" as 1 and 0
+};
+
+// Two institutions; eaters are added by each test. The eaters list and the days follow the
+// selection as in the window.
+struct Month {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    DataSource eaters;
+    EatingDays days{modul, eaters};
+
+    Month()
+    {
+        DModul = &modul;
+        for (const char* gen : {"gen_row", "klient_id"})
+            db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (2, 'Kool', 'L', 'ETK')"));
+        eaters.setDataSet(&modul.QLapsedSel);
+    }
+    ~Month() { DModul = nullptr; }
+
+    void eater(int id, const QString& name, const QString& meals, const QString& weekdays, int institution = 1)
+    {
+        db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad) values (?, ?, ?, 'A', ?, ?)"),
+                {id, institution, name, meals, weekdays});
+    }
+    void eats(int eater, QDate date, const char* flags = "1100")
+    {
+        std::vector<QVariant> v{eater, date};
+        for (int i = 0; i < 4; ++i)
+            v.push_back(flags[i] == '1' ? 1 : 0);
+        db.exec(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, ?, ?, ?, ?)"), v);
+    }
+    void open(int institution, int month, int year)
+    {
+        confirmSelection(modul, institution, QStringLiteral("x"), month, year);
+        days.QPaevad.open(); // opens the eaters list, its master
+    }
+    std::vector<Day> stored(int eater, QDate from = QDate(1900, 1, 1), QDate to = QDate(2999, 1, 1))
+    {
+        std::vector<Day> out;
+        for (const auto& r : db.rows(QStringLiteral("select kuup, h, l, o, u from soogipaevad "
+                                                    "where lapsid = ? and kuup >= ? and kuup < ? order by kuup"),
+                                     {eater, from, to}))
+            out.push_back({r[0].toDate(), QStringLiteral("%1%2%3%4").arg(r[1].toInt()).arg(r[2].toInt()).arg(r[3].toInt()).arg(r[4].toInt())});
+        return out;
+    }
+    int count(int eater) { return int(stored(eater).size()); }
+};
+
+const QDate kJune(2026, 6, 1); // a Monday; 30 days
+
+} // namespace
+
+class TestEatingDays : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultDaysFollowThePatterns_data();
+    void defaultDaysFollowThePatterns();
+    void selectedEaterIsReplacedOnlyAfterYes_data();
+    void selectedEaterIsReplacedOnlyAfterYes();
+    void selectedEaterOfAnEmptyListDoesNothing();
+    void allNewEatersLeavesEatersWithDaysAlone();
+    void allNewEatersRollsBackOnError();
+    void allNewEatersDeclinedOrNobody();
+};
+
+void TestEatingDays::defaultDaysFollowThePatterns_data()
+{
+    QTest::addColumn<QDate>("month");
+    QTest::addColumn<QString>("weekdays");
+    QTest::addColumn<QString>("meals");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+
+    QTest::newRow("school week, two meals") << kJune << "ETKNR" << "HL" << 22 << "1100" << kJune << QDate(2026, 6, 30);
+    QTest::newRow("Õ is dinner") << kJune << "ETKNR" << "HLOÕ" << 22 << "1111" << kJune << QDate(2026, 6, 30);
+    QTest::newRow("U is no meal letter") << kJune << "ETKNR" << "HLOU" << 22 << "1110" << kJune << QDate(2026, 6, 30);
+    QTest::newRow("order, repeats, other letters") << kJune << "RREX" << "ÕHÕ" << 9 << "1001" << kJune << QDate(2026, 6, 29);
+    QTest::newRow("no weekdays") << kJune << "" << "HL" << 0 << "" << QDate() << QDate();
+    QTest::newRow("no meals") << kJune << "ETKNR" << "" << 22 << "0000" << kJune << QDate(2026, 6, 30);
+    QTest::newRow("lower-case weekdays") << kJune << "etknr" << "HL" << 0 << "" << QDate() << QDate();
+    QTest::newRow("lower-case meals") << kJune << "ETKNR" << "hlo" << 22 << "0000" << kJune << QDate(2026, 6, 30);
+    QTest::newRow("Saturday L, Sunday P") << kJune << "LP" << "L" << 8 << "0100" << QDate(2026, 6, 6) << QDate(2026, 6, 28);
+    QTest::newRow("leap February") << QDate(2024, 2, 1) << "ETKNRLP" << "H" << 29 << "1000" << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    QTest::newRow("February") << QDate(2026, 2, 1) << "ETKNRLP" << "H" << 28 << "1000" << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+    QTest::newRow("December") << QDate(2025, 12, 1) << "PETKNRL" << "O" << 31 << "0010" << QDate(2025, 12, 1) << QDate(2025, 12, 31);
+}
+
+void TestEatingDays::defaultDaysFollowThePatterns()
+{
+    QFETCH(QDate, month);
+    QFETCH(QString, weekdays);
+    QFETCH(QString, meals);
+    QFETCH(int, rows);
+    QFETCH(QString, flags);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+
+    Month m;
+    m.eater(1, QStringLiteral("Mari"), meals, weekdays);
+    m.open(1, month.month(), month.year());
+    QCOMPARE(m.days.generateForSelected(), JobResult::Done);
+    QVERIFY(m.presenter.questions.isEmpty()); // no days yet: nothing to ask
+
+    const std::vector<Day> days = m.stored(1);
+    QCOMPARE(int(days.size()), rows);
+    QCOMPARE(m.days.QPaevad.rowCount(), rows); // the grid shows them as stored
+    if (rows == 0)
+        return;
+    QCOMPARE(days.front().date, first);
+    QCOMPARE(days.back().date, last);
+    for (const Day& d : days)
+        QCOMPARE(d.flags, flags);
+}
+
+void TestEatingDays::selectedEaterIsReplacedOnlyAfterYes_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("Yes") << int(mrYes) << true;
+    QTest::newRow("No") << int(mrNo) << false;
+    QTest::newRow("box closed") << int(mrCancel) << false;
+}
+
+void TestEatingDays::selectedEaterIsReplacedOnlyAfterYes()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+
+    Month m;
+    m.eater(1, QStringLiteral("Andres"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eater(2, QStringLiteral("Berit"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eats(1, QDate(2026, 5, 29));            // the month before
+    m.eats(1, QDate(2026, 6, 6), "1111");    // a Saturday of the month, by hand
+    m.eats(1, QDate(2026, 6, 8), "0010");
+    m.eats(1, QDate(2026, 7, 1));            // the month after
+    m.eats(2, QDate(2026, 6, 8), "0001");    // another eater
+    m.open(1, 6, 2026);
+    QCOMPARE(m.modul.QLapsedSel.value(QStringLiteral("ID")).toInt(), 1);
+    m.presenter.answers = {answer};
+
+    QCOMPARE(m.days.generateForSelected(), replaced ? JobResult::Done : JobResult::Declined);
+    QCOMPARE(m.presenter.questions, QStringList{QStringLiteral("Kas soovite genereerida vaikimisi söögikorrad?")});
+    QCOMPARE(m.presenter.styles, std::vector<int>{0});
+
+    const std::vector<Day> june = m.stored(1, kJune, kJune.addMonths(1));
+    if (replaced) {
+        QCOMPARE(int(june.size()), 22);
+        QVERIFY(std::none_of(june.begin(), june.end(), [](const Day& d) { return d.date == QDate(2026, 6, 6); }));
+        QVERIFY(std::all_of(june.begin(), june.end(), [](const Day& d) { return d.flags == QLatin1String("1100"); }));
+    } else {
+        QCOMPARE(int(june.size()), 2);
+        QCOMPARE(june[0].flags, QStringLiteral("1111"));
+    }
+    QCOMPARE(m.count(1), int(june.size()) + 2); // the other months stay
+    QCOMPARE(m.count(2), 1);
+    QCOMPARE(m.stored(2).front().flags, QStringLiteral("0001"));
+    QCOMPARE(m.days.QPaevad.rowCount(), int(june.size()));
+}
+
+void TestEatingDays::selectedEaterOfAnEmptyListDoesNothing()
+{
+    Month m;
+    m.eater(1, QStringLiteral("Mari"), QStringLiteral("HL"), QStringLiteral("ETKNR")); // of institution 1
+    m.open(2, 6, 2026);
+    QVERIFY(m.modul.QLapsedSel.isEmpty());
+    QCOMPARE(m.days.generateForSelected(), JobResult::Done);
+    QVERIFY(m.presenter.questions.isEmpty());
+    QVERIFY(m.presenter.errors.isEmpty());
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from soogipaevad")).toInt(), 0);
+}
+
+void TestEatingDays::allNewEatersLeavesEatersWithDaysAlone()
+{
+    Month m;
+    m.eater(1, QStringLiteral("Andres"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eater(2, QStringLiteral("Berit"), QStringLiteral("HLOÕ"), QStringLiteral("ETK"));
+    m.eater(3, QStringLiteral("Cärolin"), QStringLiteral("L"), QStringLiteral("ETKNR"));
+    m.eater(9, QStringLiteral("Teise asutuse"), QStringLiteral("L"), QStringLiteral("ETKNR"), 2);
+    m.eats(1, QDate(2026, 6, 3), "0100"); // a single day makes an eater not new
+    m.eats(3, QDate(2026, 5, 4));         // days of another month do not
+    m.open(1, 6, 2026);
+    m.modul.QLapsedSel.last();
+
+    QCOMPARE(m.days.generateForAllNew(), JobResult::Done);
+    QCOMPARE(m.presenter.questions,
+             QStringList{QStringLiteral("Kas soovite genereerida söögikorrad kõikidele uutele sööjatele?")});
+    QVERIFY(m.presenter.errors.isEmpty());
+
+    const std::vector<Day> first = m.stored(1);
+    QCOMPARE(int(first.size()), 1);
+    QCOMPARE(first[0].flags, QStringLiteral("0100"));
+    QCOMPARE(int(m.stored(2, kJune).size()), 14); // Mondays to Wednesdays of June 2026
+    QCOMPARE(m.stored(2, kJune).front().flags, QStringLiteral("1111"));
+    QCOMPARE(int(m.stored(3, kJune).size()), 22);
+    QCOMPARE(m.count(9), 0);
+    QVERIFY(!m.modul.Trans.inUnitOfWork());
+    // Back on the first eater, whose day is shown.
+    QCOMPARE(m.modul.QLapsedSel.currentRow(), 0);
+    QCOMPARE(m.days.QPaevad.rowCount(), 1);
+}
+
+void TestEatingDays::allNewEatersRollsBackOnError()
+{
+    Month m;
+    m.eater(1, QStringLiteral("Andres"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eater(2, QStringLiteral("Berit"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eater(3, QStringLiteral("Cärolin"), QStringLiteral("L"), QStringLiteral("ETKNR"));
+    m.eats(2, QDate(2026, 6, 3), "0100");
+    // The third eater's days cannot be stored: the run fails after the first eater's were.
+    m.db.exec(QStringLiteral("update laps set liik = 9 where id = 3"));
+    m.db.exec(QStringLiteral("create exception no_days 'Ei saa lisada'"));
+    m.db.exec(QStringLiteral("create trigger soogipaevad_refuse for soogipaevad before insert as begin "
+                             "if (new.kuup > '2026-06-10' and exists(select 1 from laps where id = new.lapsid and liik = 9)) "
+                             "then exception no_days; end"));
+    m.open(1, 6, 2026);
+
+    QCOMPARE(m.days.generateForAllNew(), JobResult::Failed);
+    QCOMPARE(m.presenter.errors.size(), 1);
+    QVERIFY2(m.presenter.errors[0].contains(QStringLiteral("Ei saa lisada")),
+             qPrintable(m.presenter.errors[0]));
+    QCOMPARE(m.count(1), 0);
+    QCOMPARE(m.count(2), 1);
+    QCOMPARE(m.count(3), 0);
+    QVERIFY(!m.modul.Trans.inUnitOfWork());
+    QCOMPARE(m.days.QPaevad.rowCount(), m.count(m.modul.QLapsedSel.value(QStringLiteral("ID")).toInt()));
+    QVERIFY(m.days.DPaevad.isEnabled());
+
+    // Afterwards the program works on: the same run without the obstacle stores everything.
+    m.db.exec(QStringLiteral("update laps set liik = 0 where id = 3"));
+    QCOMPARE(m.days.generateForAllNew(), JobResult::Done);
+    QCOMPARE(m.count(1), 22);
+    QCOMPARE(m.count(3), 22);
+}
+
+void TestEatingDays::allNewEatersDeclinedOrNobody()
+{
+    {
+        Month m;
+        m.eater(1, QStringLiteral("Andres"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+        m.open(1, 6, 2026);
+        m.presenter.answers = {mrNo};
+        QCOMPARE(m.days.generateForAllNew(), JobResult::Declined);
+        QCOMPARE(m.count(1), 0);
+    }
+    Month empty;
+    empty.open(2, 6, 2026);
+    QCOMPARE(empty.days.generateForAllNew(), JobResult::Done);
+    QCOMPARE(empty.db.scalar(QStringLiteral("select count(*) from soogipaevad")).toInt(), 0);
+    QVERIFY(empty.presenter.errors.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestEatingDays)
+#include "tst_eatingdays.moc"
