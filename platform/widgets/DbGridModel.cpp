@@ -221,7 +221,12 @@ int DbGridModel::columnWidth(int column, const QFontMetrics& metrics) const
         chars = 3;
     else if (f->type == FieldType::Text)
         chars = std::clamp(f->size, 4, 30);
-    const int content = metrics.averageCharWidth() * chars + 8;
+    int content = metrics.averageCharWidth() * chars + 8;
+    // Digits are wider than the average letter: dates and numbers are measured as they print.
+    if (f->type == FieldType::Date || f->type == FieldType::DateTime)
+        content = std::max(content, metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
+    else if (f->isNumeric())
+        content = std::max(content, metrics.horizontalAdvance(QStringLiteral("0000000,00")) + 12);
     return std::max(content, metrics.horizontalAdvance(f->displayLabel()) + 12);
 }
 
