@@ -102,7 +102,6 @@ int main(int argc, char** argv)
             keep.push_back(c.takeRow());
         tra.commit();
     });
-    out << QStringLiteral("engine fetch with the row key, kept: %1 ms\n").arg(engineKey, 0, 'f', 1);
 
     DataSet lines(trans);
     lines.setSql(kLines);
@@ -151,6 +150,7 @@ int main(int argc, char** argv)
 
     out << "rows: " << rows << "\n";
     out << QStringLiteral("engine fetch:            %1 ms\n").arg(engine, 0, 'f', 1);
+    out << QStringLiteral("engine fetch, row key, kept: %1 ms (what the dataset reads)\n").arg(engineKey, 0, 'f', 1);
     out << QStringLiteral("dataset open:            %1 ms (%2x the engine)\n").arg(open, 0, 'f', 1).arg(open / engine, 0, 'f', 2);
     out << QStringLiteral("open and show in a grid: %1 ms (target under 150 ms, within 2x: %2x)\n")
                .arg(shown, 0, 'f', 1).arg(shown / engine, 0, 'f', 2);
