@@ -14,6 +14,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/UpdateBar.h"
+#include "tests/fixtures/AppEnv.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -26,32 +27,17 @@
 
 namespace {
 
-struct App {
-    TestDatabase db;
-    ScriptedPresenter presenter;
-    TDModul modul;
-    TLogoAppForm window;
-    QStringList shownErrors;
+struct App : AppEnv {
     App()
     {
-        DModul = &modul;
-        setErrorHandler([this](const QString& t) { shownErrors << t; });
         if (!modul.checkSchema())
             qFatal("the schema upgrade failed");
         db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
         db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad) values (1, 1, 'Mari', 'A', 'HL', 'ETKNR')"));
         db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad) values (2, 1, 'Jüri', 'B', 'L', 'ETK')"));
-        registerWindows(window);
-        window.show();
-    }
-    ~App()
-    {
-        setErrorHandler({});
-        DModul = nullptr;
     }
     void select() { confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 6, 2026); }
     int days(int eater) { return db.scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = ?"), {eater}).toInt(); }
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 QStringList headers(const QAbstractItemModel* model)

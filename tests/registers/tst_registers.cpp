@@ -12,8 +12,7 @@
 #include "registers/Laod.h"
 #include "registers/Lapsed.h"
 #include "registers/Toiduained.h"
-#include "tests/fixtures/ScriptedPresenter.h"
-#include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/AppEnv.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,38 +25,17 @@
 
 namespace {
 
-struct App {
-    TestDatabase db;
-    ScriptedPresenter presenter;
-    TDModul modul;
-    TLogoAppForm window;
-    QStringList shownErrors;
+struct App : AppEnv {
     App()
     {
-        DModul = &modul;
-        setErrorHandler([this](const QString& t) { shownErrors << t; });
         for (const char* gen : {"gen_row", "klient_id"})
             db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
         db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
         db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (2, 'Kool', 'L', 'ETK')"));
         db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (1, 1, 'Mari', 'A')"));
         db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (2, 2, 'Jüri', 'B')"));
-        registerWindows(window);
-        window.show();
-    }
-    ~App()
-    {
-        setErrorHandler({});
-        DModul = nullptr;
     }
     void select(int institution) { confirmSelection(modul, institution, QStringLiteral("x"), 3, 2024); }
-    template <class W>
-    W* open(ChildKind kind)
-    {
-        return qobject_cast<W*>(window.openChild(kind));
-    }
-    int windows() const { return window.mdiArea()->subWindowList().size(); }
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 } // namespace
@@ -105,13 +83,7 @@ void TestRegisters::eatersFollowTheSelection()
     QVERIFY(eaters);
 
     // A confirmed selection of another institution closes the window; reopened, it lists B's.
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<TDSelectLadu*>(QApplication::activeModalWidget());
-        d->Ladu->setCurrentIndex(1);
-        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
-    });
-    a.window.AsutusExecute();
-    a.settle();
+    a.reselect(1);
     QCOMPARE(a.windows(), 0);
     QVERIFY(!a.modul.QLapsed.isActive());
     a.open<TFLapsed>(ChildKind::Lapsed);
@@ -186,13 +158,7 @@ void TestRegisters::reselectionGivesUpARefusedRow()
     a.open<TFLapsed>(ChildKind::Lapsed);
     a.modul.QLadu.first();
     a.modul.QLadu.setValue(QStringLiteral("PAEVAD"), QStringLiteral("Q"));
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<TDSelectLadu*>(QApplication::activeModalWidget());
-        d->Ladu->setCurrentIndex(1);
-        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
-    });
-    a.window.AsutusExecute();
-    a.settle();
+    a.reselect(1);
     // The rule's message was shown, the refused change is given up, and no window stays behind.
     QCOMPARE(a.presenter.errors, QStringList{QStringLiteral("Tundmatu nädalapäev: Q")});
     QCOMPARE(a.windows(), 0);
