@@ -14,12 +14,16 @@ AS
   DECLARE VARIABLE kord3 SMALLINT;
   DECLARE VARIABLE kord4 SMALLINT;
 BEGIN
-  delete from tasu where kuup=:kuup1 and lapsid in(select id from laps where asutusid=:asutus);
   ERR = 0;
 
-  /* Every eater of the institution gets the month's row, eating days or not. */
+  /* Every eater of the institution gets the month's row afresh, eating days or not. What was
+     paid in the month is kept: calculating a month again must not lose recorded payments. */
   for select id from laps where asutusid=:asutus into :laps do
-    insert into tasu (lapsid,kuup,tasu,tasutud,paevi,volg) values (:laps,:kuup1,0,0,0,0);
+  begin
+    update tasu set tasu=0,paevi=0,volg=0 where lapsid=:laps and kuup=:kuup1;
+    if (row_count = 0) then
+      insert into tasu (lapsid,kuup,tasu,tasutud,paevi,volg) values (:laps,:kuup1,0,0,0,0);
+  end
 
   /* The debt carried from the month before (its first day is the only date in the window):
      its fee plus the debt it carried minus what was paid. An emptied amount counts as 0, so a

@@ -20,6 +20,7 @@ private slots:
     void demoDataIsBelievable();
     void demoStockNeverGoesNegative();
     void adminCreatesAndRefusesToOverwrite();
+    void adminUpgradesTheDatabaseOfKelvoIni();
 };
 
 void TestCreateDb::schemaHasNoVersionTable()
@@ -117,6 +118,30 @@ void TestCreateDb::adminCreatesAndRefusesToOverwrite()
     p.start(QStringLiteral(KELVO_ADMIN), {QStringLiteral("createdb")});
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 2);
+}
+
+void TestCreateDb::adminUpgradesTheDatabaseOfKelvoIni()
+{
+    TestDatabase db; // its directory holds kelvo.ini naming its database
+    db.attachment().detach(); // the embedded engine lets one process at a time have the file
+    QProcess p;
+    p.setWorkingDirectory(db.dir());
+    p.start(QStringLiteral(KELVO_ADMIN), {QStringLiteral("upgrade")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(db.scalar(QStringLiteral("select list(ver) from version")).toString(), QStringLiteral("301"));
+
+    // A database that is not there: the connection's own error, and a failing exit status.
+    QFile::remove(db.dir() + QStringLiteral("/kelvo.ini"));
+    QFile ini(db.dir() + QStringLiteral("/kelvo.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nPath=./data/puudub.gdb\n");
+    ini.close();
+    p.start(QStringLiteral(KELVO_ADMIN), {QStringLiteral("upgrade")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("puudub.gdb")));
 }
 
 QTEST_GUILESS_MAIN(TestCreateDb)

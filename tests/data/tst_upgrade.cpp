@@ -74,7 +74,7 @@ private slots:
     void debtIsCarried();
     void debtWindowReachesOneMonthBack_data();
     void debtWindowReachesOneMonthBack();
-    void rerunGivesTheSameAndResetsPayments();
+    void rerunGivesTheSameAndKeepsPayments();
 };
 
 void TestUpgrade::upgradeRunsOnceAndMarksVersion()
@@ -220,7 +220,7 @@ void TestUpgrade::debtWindowReachesOneMonthBack()
     QCOMPARE(u.fee(2, month).volg.toDouble(), 0.0);
 }
 
-void TestUpgrade::rerunGivesTheSameAndResetsPayments()
+void TestUpgrade::rerunGivesTheSameAndKeepsPayments()
 {
     Upgraded u;
     const QDate march(2024, 3, 1);
@@ -237,8 +237,8 @@ void TestUpgrade::rerunGivesTheSameAndResetsPayments()
     QCOMPARE(first.tasu, 6.5);
     QCOMPARE(second.tasu, first.tasu);
     QCOMPARE(second.paevi, 2);
-    QCOMPARE(second.volg.toDouble(), 10.0);
-    QCOMPARE(second.tasutud, 0.0);
+    QCOMPARE(second.volg.toDouble(), 10.0); // recomputed, the hand-made 99 is gone
+    QCOMPARE(second.tasutud, 20.0);          // the payment recorded stays
 }
 
 QTEST_GUILESS_MAIN(TestUpgrade)

@@ -470,10 +470,10 @@ void TestCalculation::paymentsAndTheNextMonthsDebt()
     QCOMPARE(k.calculate(), JobResult::Done);
     QCOMPARE(k.fee(1, QDate(2024, 4, 1)), QStringLiteral("0.00|0|5.00|0.00"));
 
-    // Calculating March again starts its fees afresh: the payment is gone.
+    // Calculating March again recomputes its fee and debt but keeps the payment recorded.
     k.select(3, 2024);
     QCOMPARE(k.calculate(), JobResult::Done);
-    QCOMPARE(k.fee(1, QDate(2024, 3, 1)), QStringLiteral("80.00|20|0.00|0.00"));
+    QCOMPARE(k.fee(1, QDate(2024, 3, 1)), QStringLiteral("80.00|20|0.00|85.00"));
 }
 
 QTEST_GUILESS_MAIN(TestCalculation)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace admin {
 
@@ -54,6 +55,19 @@ public:
 
 } // namespace
 
+std::unique_ptr<TDModul> openDatabase()
+{
+    Recorder recorder;
+    setMessagePresenter(&recorder);
+    auto modul = std::make_unique<TDModul>();
+    const bool schemaOk = recorder.first.isEmpty() && modul->checkSchema();
+    setMessagePresenter(nullptr);
+    if (!recorder.first.isEmpty() || !schemaOk)
+        throw fb::Error(recorder.first.isEmpty() ? QStringLiteral("Andmebaasi ei saanud uuendada.") : recorder.first);
+    DModul = modul.get();
+    return modul;
+}
+
 std::unique_ptr<TDModul> openModule(const Options& options)
 {
     bool ok = false;
@@ -63,15 +77,7 @@ std::unique_ptr<TDModul> openModule(const Options& options)
     if (!ok || !m.hasMatch() || m.captured(2).toInt() < 1 || m.captured(2).toInt() > 12)
         throw UsageError();
 
-    Recorder recorder;
-    setMessagePresenter(&recorder);
-    auto modul = std::make_unique<TDModul>();
-    const bool schemaOk = recorder.first.isEmpty() && modul->checkSchema();
-    setMessagePresenter(nullptr);
-    if (!recorder.first.isEmpty() || !schemaOk)
-        throw fb::Error(recorder.first.isEmpty() ? QStringLiteral("Andmebaasi ei saanud uuendada.") : recorder.first);
-    DModul = modul.get();
-
+    auto modul = openDatabase();
     QString name;
     for (const InstitutionEntry& e : readInstitutions(*modul))
         if (e.id == institution)
@@ -83,3 +89,13 @@ std::unique_ptr<TDModul> openModule(const Options& options)
 }
 
 } // namespace admin
+
+int upgradeCommand(const QStringList& args)
+{
+    if (!args.isEmpty())
+        throw admin::UsageError();
+    auto modul = admin::openDatabase();
+    QTextStream(stdout) << QStringLiteral("Andmebaas %1 on ajakohane.\n").arg(modul->IBConn.databaseName());
+    DModul = nullptr;
+    return 0;
+}

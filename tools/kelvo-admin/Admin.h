@@ -23,6 +23,8 @@ Options parseOptions(const QStringList& args, const QStringList& flags = {});
 // and the institution and month of "--institution ID --month YYYY-MM" selected. Throws with the
 // message when any of it fails.
 std::unique_ptr<TDModul> openModule(const Options& options);
+// The data module on ./kelvo.ini with the schema brought up to date, no selection made.
+std::unique_ptr<TDModul> openDatabase();
 
 class UsageError : public std::exception {
 };
@@ -31,6 +33,7 @@ class UsageError : public std::exception {
 
 // The commands; each returns the exit status.
 int createDbCommand(const QStringList& args);
+int upgradeCommand(const QStringList& args);
 int openingBalanceCommand(const QStringList& args);
 int generateDaysCommand(const QStringList& args);
 int calculateCommand(const QStringList& args);

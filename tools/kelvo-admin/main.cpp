@@ -22,6 +22,7 @@ QTextStream& err()
 
 const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin createdb [--demo] FAIL   loob uue andmebaasi (--demo: koos näidisandmetega)\n"
+                     "  kelvo-admin upgrade                  viib ./kelvo.ini andmebaasi skeemi ajakohaseks\n"
                      "  kelvo-admin opening-balance --institution ID --month AAAA-KK\n"
                      "                                       arvutab kuu algsaldo, kui kuul seda veel ei ole\n"
                      "  kelvo-admin generate-days --institution ID --month AAAA-KK\n"
@@ -72,6 +73,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"createdb", createDbCommand},
+    {"upgrade", upgradeCommand},
     {"opening-balance", openingBalanceCommand},
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},

@@ -1,0 +1,646 @@
+// The kitchen's own speed targets on generated databases: start-up to the selection dialog, the
+// fee procedure, the purchases window and the opening balance, the month's calculation with its
+// engine floor and scaling, eating day generation, and the food money report.
+//
+//   bench_kitchen [startup|fee|purchases|calc|report]...   (all when none is named;
+//                                                           QT_QPA_PLATFORM=offscreen without a display)
+
+#include "app/File.h"
+#include "app/Laoselect.h"
+#include "app/LogoMain.h"
+#include "app/Windows.h"
+#include "app/about.h"
+#include "data/DemoData.h"
+#include "data/Schema.h"
+#include "data/Selection.h"
+#include "data/database.h"
+#include "foodmoney/Calculation.h"
+#include "foodmoney/EatingDays.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/PreviewSurface.h"
+#include "reports/ReportRunner.h"
+#include "reports/ReportTemplate.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+template <class F>
+double bestOf(int runs, F&& f)
+{
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void line(const QString& what, double ms, const QString& target)
+{
+    out << QStringLiteral("  %1 %2 ms   (%3)\n").arg(what, -44).arg(ms, 9, 'f', 1).arg(target);
+    out.flush();
+}
+
+// Every question is answered Yes; errors are printed, since a failed run would time nothing.
+class YesPresenter : public MessagePresenter {
+public:
+    YesPresenter() { setMessagePresenter(this); }
+    ~YesPresenter() override { setMessagePresenter(nullptr); }
+    void error(const QString& text) override { qWarning("error box: %s", qPrintable(text)); }
+    int ask(int, const QString&) override { return mrYes; }
+    void standardError(const QString& text) override { qWarning("error box: %s", qPrintable(text)); }
+};
+
+void writeIni(const QString& iniPath, const QString& databasePath)
+{
+    QFile ini(iniPath);
+    if (!ini.open(QIODevice::WriteOnly))
+        qFatal("cannot write kelvo.ini");
+    ini.write(QStringLiteral("[Database]\nServer=\nPath=%1\nProtocol=0\n").arg(databasePath).toUtf8());
+}
+
+// Inserts through statements prepared once per text, all in one transaction.
+class Batch {
+public:
+    explicit Batch(fb::Attachment& a)
+        : m_tra(a)
+    {
+    }
+    void run(const QString& sql, std::initializer_list<QVariant> params)
+    {
+        auto& st = m_statements[sql];
+        if (!st)
+            st = std::make_unique<fb::Statement>(m_tra, sql);
+        int i = 0;
+        for (const QVariant& v : params)
+            st->setParam(i++, v);
+        st->execute(m_tra);
+    }
+    void commit()
+    {
+        m_statements.clear();
+        m_tra.commit();
+    }
+
+private:
+    fb::Transaction m_tra;
+    std::map<QString, std::unique_ptr<fb::Statement>> m_statements;
+};
+
+std::vector<QDate> weekdays(QDate month)
+{
+    std::vector<QDate> out;
+    for (QDate d = month; d < month.addMonths(1); d = d.addDays(1))
+        if (d.dayOfWeek() <= 5)
+            out.push_back(d);
+    return out;
+}
+
+const QDate kMarch(2024, 3, 1); // 31 days, 21 of them weekdays
+const QDate kFebruary(2024, 2, 1);
+const QDate kApril(2024, 4, 1);
+
+// A new database made from the real schema script with its kelvo.ini; the data module is made
+// once the data is in, and runs the schema upgrade as start-up does.
+struct Kitchen {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("kelvo.gdb"));
+    QString ini = dir.filePath(QStringLiteral("kelvo.ini"));
+    fb::Attachment att;
+    std::unique_ptr<TDModul> modul;
+
+    Kitchen()
+    {
+        fb::CreateOptions options;
+        options.forcedWrites = false;
+        att = schema::createDatabase(path, options);
+        writeIni(ini, path);
+        Batch b(att);
+        b.run(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"), {});
+        b.commit();
+    }
+    ~Kitchen() { DModul = nullptr; }
+
+    void openModule()
+    {
+        Batch b(att);
+        for (const char* gen : {"gen_row", "klient_id", "gen_ost", "gen_myyk"})
+            b.run(QStringLiteral("set generator %1 to 1000000").arg(QString::fromLatin1(gen)), {});
+        b.commit();
+        modul = std::make_unique<TDModul>(ini);
+        DModul = modul.get();
+        if (!modul->checkSchema())
+            qFatal("the schema upgrade failed");
+    }
+    void select(QDate month) { confirmSelection(*modul, 1, QStringLiteral("Lasteaed"), month.month(), month.year()); }
+
+    // Every twentieth eater of a calculation month is staff.
+    void eaters(int n, int groups, bool staff)
+    {
+        Batch b(att);
+        for (int i = 1; i <= n; ++i) {
+            const QString group = staff && i % 20 == 0 ? QStringLiteral("ADM") : QStringLiteral("R%1").arg(i % groups, 2, 10, QChar(u'0'));
+            b.run(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) values (?, 1, ?, ?, 'HLO', 'ETKNR', 0)"),
+                  {i, QStringLiteral("Sööja Õunapuu %1").arg(i), group});
+        }
+        b.commit();
+    }
+    void eatingDays(int n, QDate month)
+    {
+        Batch b(att);
+        for (int i = 1; i <= n; ++i)
+            for (QDate d : weekdays(month))
+                b.run(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 1, 0)"), {i, d});
+        b.commit();
+    }
+    void foods(int n)
+    {
+        Batch b(att);
+        for (int i = 1; i <= n; ++i)
+            b.run(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, 'kg')"), {i, QStringLiteral("Toiduaine %1 õäöü").arg(i)});
+        b.commit();
+    }
+    // Lines spread evenly over documents and documents over the weekdays; with `opening` the
+    // month starts with an opening balance holding every foodstuff.
+    void purchases(QDate month, int firstId, int docs, int lines, int foodCount, bool opening)
+    {
+        Batch b(att);
+        const auto days = weekdays(month);
+        int id = firstId;
+        if (opening) {
+            b.run(QStringLiteral("insert into ost_m (id, asutusid, kuup, firma, laojaak, summa) values (?, 1, ?, 'Laojääk', 1, 0)"), {id, month});
+            for (int f = 1; f <= foodCount; ++f)
+                b.run(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"), {id, f, 1000.0, 2000.0});
+            ++id;
+        }
+        for (int d = 0; d < docs; ++d)
+            b.run(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, firma, laojaak, summa) values (?, 1, ?, ?, 'Hulgiladu', 0, 0)"),
+                  {id + d, days[size_t(d) * days.size() / size_t(docs)], QStringLiteral("A-%1").arg(d)});
+        for (int i = 0; i < lines; ++i) {
+            const double quantity = 20 + i % 7;
+            b.run(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
+                  {id + int(qint64(i) * docs / lines), 1 + i % foodCount, quantity, quantity * (1.5 + (i % 11) * 0.1)});
+        }
+        b.commit();
+    }
+    void outgoing(QDate month, int firstId, int docs, int lines, int foodCount)
+    {
+        Batch b(att);
+        const auto days = weekdays(month);
+        for (int d = 0; d < docs; ++d)
+            b.run(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, 1, ?)"),
+                  {firstId + d, days[size_t(d) * days.size() / size_t(docs)]});
+        for (int i = 0; i < lines; ++i)
+            b.run(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (?, ?, ?, ?, ?, 0)"),
+                  {firstId + int(qint64(i) * docs / lines), 1 + (i * 7) % foodCount, 0.1 + (i % 3) * 0.05, 0.2, 0.05});
+        b.commit();
+    }
+    void fees(int n, QDate month)
+    {
+        Batch b(att);
+        for (int i = 1; i <= n; ++i)
+            b.run(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (?, ?, ?, ?, ?, ?)"),
+                  {i, month, 45.5 + i % 13, 40.0, 20 + i % 3, (i % 5) * 3.25});
+        b.commit();
+    }
+    void costRows(QDate month)
+    {
+        Batch b(att);
+        for (QDate d = month; d < month.addMonths(1); d = d.addDays(1))
+            b.run(QStringLiteral("insert into sook (asutusid, kuup, hind1, hind2, hind3, hind4, h, l, o, u, ha, la, oa, ua) "
+                                 "values (1, ?, 0.45, 1.35, 0.4, 0, 950, 950, 950, 0, 50, 50, 50, 0)"),
+                  {d});
+        b.commit();
+    }
+};
+
+// --- 1. Start-up
+
+double startUp(const QString& ini, int* institutions)
+{
+    QElapsedTimer t;
+    t.start();
+    // In the order the program makes them.
+    auto window = std::make_unique<TLogoAppForm>();
+    window->setAboutBox(new TAboutBox(window.get()));
+    auto modul = std::make_unique<TDModul>(ini);
+    DModul = modul.get();
+    registerWindows(*window);
+    modul->checkSchema();
+    double ms = 0;
+    {
+        TDSelectLadu dialog(window.get());
+        dialog.show(); // fills itself on its first show
+        QCoreApplication::processEvents();
+        ms = t.nsecsElapsed() / 1e6;
+        *institutions = dialog.Ladu->count();
+        dialog.hide();
+    }
+    window.reset();
+    DModul = nullptr;
+    modul.reset();
+    return ms;
+}
+
+void benchStartUp()
+{
+    out << "1. Start-up to the filled selection dialog, sample database\n";
+    QTemporaryDir dir;
+    const QString sample = dir.filePath(QStringLiteral("sample.gdb"));
+    {
+        fb::CreateOptions options;
+        options.forcedWrites = false;
+        fb::Attachment a = schema::createDatabase(sample, options);
+        demo::fill(a, QDate(2024, 3, 10));
+        a.detach();
+    }
+    int institutions = 0;
+    double firstEver = 0;
+    // The first start of a sample database runs the upgrade; each run gets its own copy.
+    const double upgrade = [&] {
+        double best = 1e18;
+        for (int i = 0; i < 5; ++i) {
+            const QString db = dir.filePath(QStringLiteral("run%1.gdb").arg(i));
+            const QString ini = dir.filePath(QStringLiteral("run%1.ini").arg(i));
+            QFile::copy(sample, db);
+            writeIni(ini, db);
+            const double ms = startUp(ini, &institutions);
+            if (i == 0)
+                firstEver = ms;
+            best = std::min(best, ms);
+        }
+        return best;
+    }();
+    const QString ini = dir.filePath(QStringLiteral("run0.ini"));
+    const double later = bestOf(5, [&] { startUp(ini, &institutions); });
+    out << QStringLiteral("  (%1 institutions offered)\n").arg(institutions);
+    line(QStringLiteral("first start in the process (engine loads):"), firstEver, QStringLiteral("no target, cold"));
+    line(QStringLiteral("start with the schema upgrade:"), upgrade, QStringLiteral("target < 500 ms"));
+    line(QStringLiteral("start on an upgraded database:"), later, QStringLiteral("target < 500 ms"));
+}
+
+// --- 2. The fee procedure
+
+double runFee(fb::Attachment& a, QDate month)
+{
+    fb::Transaction tra(a);
+    fb::Statement st(tra, QStringLiteral("execute procedure crt_tasu_raport(?, ?, ?)"));
+    st.setParam(0, 1);
+    st.setParam(1, month);
+    st.setParam(2, month.addMonths(1));
+    st.execute(tra);
+    if (st.output(0).toInt() != 0)
+        qWarning("the fee procedure reported an error");
+    tra.commit();
+    return 0;
+}
+
+void benchFee()
+{
+    out << "2. CRT_TASU_RAPORT, 1,000 eaters, 31 days of cost rows, eating days on weekdays\n";
+    Kitchen k;
+    k.eaters(1000, 10, true);
+    k.eatingDays(1000, kMarch);
+    k.costRows(kMarch);
+    k.fees(1000, kFebruary);
+    k.openModule();
+    fb::Attachment a = fb::Attachment::attach(k.path);
+    QElapsedTimer t;
+    t.start();
+    runFee(a, kMarch);
+    const double first = t.nsecsElapsed() / 1e6;
+    const double best = bestOf(3, [&] { runFee(a, kMarch); });
+    line(QStringLiteral("first run (inserts the month's rows):"), first, QStringLiteral("target < 1000 ms"));
+    line(QStringLiteral("run again (updates them):"), best, QStringLiteral("target < 1000 ms"));
+}
+
+// --- 3. The purchases window and the opening balance
+
+void benchPurchases()
+{
+    out << "3. Purchases window: 200 documents, 4,000 lines\n";
+    {
+        Kitchen k;
+        k.foods(400);
+        // The first document is the opening balance, so that opening asks nothing.
+        k.purchases(kMarch, 1, 199, 4000 - 400, 400, true);
+        k.openModule();
+        k.select(kMarch);
+        TLogoAppForm window;
+        registerWindows(window);
+        window.resize(1200, 900);
+        window.show();
+        QCoreApplication::processEvents();
+        TDModul& m = *k.modul;
+        bool active = false;
+        const auto close = [&] {
+            window.mdiArea()->closeAllSubWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        QElapsedTimer first;
+        first.start();
+        window.openChild(ChildKind::Ost);
+        QCoreApplication::processEvents();
+        const double cold = first.nsecsElapsed() / 1e6;
+        close();
+        const double open = bestOf(5, [&] {
+            close();
+            window.openChild(ChildKind::Ost);
+            QCoreApplication::processEvents();
+            active = m.QOstM.isActive() && m.QOstD.isActive();
+        });
+        if (!active)
+            qWarning("the purchases window's datasets are not open");
+        const int docs = m.QOstM.rowCount();
+        int most = 0, least = 1 << 30;
+        const double moves = bestOf(3, [&] {
+            for (m.QOstM.first(); !m.QOstM.eof(); m.QOstM.next()) {
+                most = std::max(most, m.QOstD.rowCount());
+                least = std::min(least, m.QOstD.rowCount());
+            }
+        }) / std::max(1, docs);
+        out << QStringLiteral("  (%1 documents listed)\n").arg(docs);
+        line(QStringLiteral("first open in the process:"), cold, QStringLiteral("no target, cold"));
+        line(QStringLiteral("window opened, datasets open:"), open, QStringLiteral("target < 300 ms"));
+        line(QStringLiteral("move to the next document:"), moves,
+             QStringLiteral("lines read per move: %1..%2 of 4,000").arg(least).arg(most));
+        close();
+    }
+
+    out << "   Opening balance from the month before: 500 foodstuffs, 20,000 lines\n";
+    {
+        Kitchen k;
+        k.foods(500);
+        // 500 opening lines, 7,500 purchase lines and 12,000 outgoing lines in February.
+        k.purchases(kFebruary, 1, 150, 7500, 500, true);
+        k.outgoing(kFebruary, 1, 40, 12000, 500);
+        k.purchases(kMarch, 1000, 1, 10, 500, false);
+        k.openModule();
+        k.select(kMarch);
+        TDModul& m = *k.modul;
+        const auto reset = [&] {
+            m.QOstM.close();
+            for (const char* sql : {"delete from ost_d where master in (select id from ost_m where laojaak = 1 and kuup = '2024-03-01')",
+                                    "delete from ost_m where laojaak = 1 and kuup = '2024-03-01'"})
+                m.IBConn.attachment().executeImmediate(m.Trans.current(), QString::fromLatin1(sql));
+            m.Trans.autoCommit();
+        };
+        int lines = 0;
+        const double balance = bestOf(3, [&] {
+            reset();
+            m.QOstM.open(); // asks, computes and commits
+        });
+        {
+            fb::Attachment a = fb::Attachment::attach(k.path);
+            fb::Transaction tra(a);
+            fb::Statement st(tra, QStringLiteral("select count(*) from ost_d join ost_m on master = id where laojaak = 1 and kuup = '2024-03-01'"));
+            fb::Cursor c = st.open(tra);
+            c.next();
+            lines = c.value(0).toInt();
+            c.close();
+            tra.commit();
+        }
+        m.QOstM.close();
+        out << QStringLiteral("  (%1 opening balance lines written)\n").arg(lines);
+        line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
+    }
+}
+
+// --- 4. The month's calculation
+
+const QString kOstud = QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
+                                      "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup");
+const QString kMyygid = QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "
+                                       "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup");
+const QString kCount = QStringLiteral("select sum(H) as H,sum(L) as L ,sum(O) as O,sum(U) as U from soogipaevad join laps on lapsid=id "
+                                      "where asutusid=:id and grupp%1'ADM' and kuup=:Kuup");
+
+// The engine's floor for the same work: the stock procedure, both cursors read, the portion
+// counts of every day, the final stock rows and the month's cost rows written, the fee procedure.
+double engineMonth(fb::Attachment& a, QDate month, double* fee)
+{
+    QElapsedTimer t;
+    t.start();
+    const QDate next = month.addMonths(1);
+    fb::Transaction tra(a);
+    {
+        fb::Statement st(tra, QStringLiteral("execute procedure createlaoseis(?, ?, ?)"));
+        st.setParam(0, 1);
+        st.setParam(1, month);
+        st.setParam(2, next);
+        st.execute(tra);
+    }
+    std::map<int, std::pair<double, double>> stock;
+    for (const QString& sql : {kOstud, kMyygid}) {
+        fb::Statement st(tra, sql);
+        st.setParam(u"asutus", 1);
+        st.setParam(u"kuup1", month);
+        st.setParam(u"kuup2", next);
+        fb::Cursor c = st.open(tra);
+        while (c.next()) {
+            auto& s = stock[c.value(0).toInt()];
+            s.first += c.value(2).toDouble();
+        }
+    }
+    fb::Statement children(tra, kCount.arg(QStringLiteral("<>")));
+    fb::Statement staff(tra, kCount.arg(QStringLiteral("=")));
+    fb::Statement cost(tra, QStringLiteral("insert into sook (asutusid, kuup, hind1, hind2, hind3, hind4, h, l, o, u, ha, la, oa, ua) "
+                                           "values (1, ?, 1, 1, 1, 0, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (QDate d = month; d < next; d = d.addDays(1)) {
+        std::vector<QVariant> counts;
+        for (fb::Statement* st : {&children, &staff}) {
+            st->setParam(u"id", 1);
+            st->setParam(u"Kuup", d);
+            fb::Cursor c = st->open(tra);
+            c.next();
+            for (int k = 0; k < 4; ++k)
+                counts.push_back(c.value(k).toInt());
+            c.close();
+        }
+        cost.setParam(0, d);
+        for (int k = 0; k < 8; ++k)
+            cost.setParam(1 + k, counts[size_t(k)]);
+        cost.execute(tra);
+    }
+    fb::Statement update(tra, QStringLiteral("update laoseis set kogus = ?, hind = ? where asutusid = 1 and kaup = ?"));
+    for (const auto& [food, s] : stock) {
+        update.setParam(0, s.first);
+        update.setParam(1, 1.5);
+        update.setParam(2, food);
+        update.execute(tra);
+    }
+    QElapsedTimer f;
+    f.start();
+    fb::Statement proc(tra, QStringLiteral("execute procedure crt_tasu_raport(?, ?, ?)"));
+    proc.setParam(0, 1);
+    proc.setParam(1, month);
+    proc.setParam(2, next);
+    proc.execute(tra);
+    *fee = f.nsecsElapsed() / 1e6;
+    tra.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct MonthFigures {
+    double calc = 0;
+    double engine = 0;
+    double fee = 0;
+};
+
+MonthFigures calcMonth(int eaters, int purchaseLines, int outgoingLines, int runs)
+{
+    Kitchen k;
+    k.foods(400);
+    k.eaters(eaters, 10, true);
+    k.eatingDays(eaters, kMarch);
+    k.purchases(kMarch, 1, purchaseLines / 20, purchaseLines, 400, false);
+    k.outgoing(kMarch, 1, 84, outgoingLines, 400);
+    k.fees(eaters, kFebruary);
+    k.openModule();
+    k.select(kMarch);
+    MonthFigures f;
+    f.calc = bestOf(runs, [&] {
+        if (calculateFoodMoney(*k.modul) != JobResult::Done)
+            qWarning("the calculation failed");
+    });
+    fb::Attachment a = fb::Attachment::attach(k.path);
+    double fee = 0;
+    f.engine = 1e18;
+    f.fee = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        f.engine = std::min(f.engine, engineMonth(a, kMarch, &fee));
+        f.fee = std::min(f.fee, fee);
+    }
+    return f;
+}
+
+void benchCalculation()
+{
+    out << "4. Calculation of March: 400 foodstuffs, eating days on every weekday\n";
+    const MonthFigures base = calcMonth(1000, 5000, 20000, 3);
+    line(QStringLiteral("1,000 eaters, 5,000 + 20,000 lines:"), base.calc, QStringLiteral("target < 3000 ms"));
+    line(QStringLiteral("  engine alone, same reads and writes:"), base.engine,
+         QStringLiteral("ratio %1x, aim < 2x").arg(base.calc / base.engine, 0, 'f', 2));
+    line(QStringLiteral("  of which the fee procedure:"), base.fee, QStringLiteral("part of both"));
+    line(QStringLiteral("  calculation less the fee procedure:"), base.calc - base.fee,
+         QStringLiteral("engine less fee %1 ms, ratio %2x")
+             .arg(base.engine - base.fee, 0, 'f', 1)
+             .arg((base.calc - base.fee) / std::max(0.001, base.engine - base.fee), 0, 'f', 2));
+    const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
+    line(QStringLiteral("2,000 eaters:"), eaters.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
+    const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
+    line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
+
+    out << "   Eating days for all new eaters, 1,000 eaters, April\n";
+    Kitchen k;
+    k.eaters(1000, 10, true);
+    k.openModule();
+    k.select(kApril);
+    DataSource source;
+    source.setDataSet(&k.modul->QLapsedSel);
+    EatingDays days(*k.modul, source);
+    QElapsedTimer t;
+    t.start();
+    if (days.generateForAllNew() != JobResult::Done)
+        qWarning("the generation failed");
+    const double generated = t.nsecsElapsed() / 1e6;
+    fb::Attachment a = fb::Attachment::attach(k.path);
+    fb::Transaction tra(a);
+    fb::Statement st(tra, QStringLiteral("select count(*) from soogipaevad where kuup >= '2024-04-01'"));
+    fb::Cursor c = st.open(tra);
+    c.next();
+    out << QStringLiteral("  (%1 eating days written)\n").arg(c.value(0).toInt());
+    c.close();
+    tra.commit();
+    line(QStringLiteral("generation for all new eaters (one run):"), generated, QStringLiteral("target < 2000 ms"));
+}
+
+// --- 5. The food money report
+
+void benchReport()
+{
+    out << "5. Food money report, 2,000 eaters in 20 groups\n";
+    Kitchen k;
+    k.eaters(2000, 20, false);
+    k.fees(2000, kMarch);
+    k.openModule();
+    k.select(kMarch);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tasumine.pdf"));
+    std::shared_ptr<const report::Document> document;
+    const double written = bestOf(3, [&] {
+        reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
+        auto doc = std::make_shared<const report::Document>(run.generate());
+        report::savePdf(*doc, pdf);
+        document = doc;
+    });
+    out << QStringLiteral("  (%1 pages, PDF %2 kB)\n").arg(document->pageCount()).arg(QFile(pdf).size() / 1024);
+    line(QStringLiteral("laid out and written as PDF:"), written, QStringLiteral("target < 2000 ms"));
+
+    report::PreviewSurface surface;
+    surface.resize(1000, 1200);
+    surface.setDocument(document);
+    surface.show();
+    QCoreApplication::processEvents();
+    double worst = 0, total = 0;
+    const int pages = surface.pageCount();
+    for (int p = 2; p <= pages; ++p) {
+        QElapsedTimer t;
+        t.start();
+        surface.setPageNumber(p);
+        surface.repaint(); // painted now, not when the event loop gets to it
+        const double ms = t.nsecsElapsed() / 1e6;
+        worst = std::max(worst, ms);
+        total += ms;
+    }
+    line(QStringLiteral("preview page switch, average:"), total / std::max(1, pages - 1), QStringLiteral("target < 50 ms"));
+    line(QStringLiteral("preview page switch, slowest:"), worst, QStringLiteral("target < 50 ms"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    YesPresenter presenter;
+    QStringList sections = app.arguments().mid(1);
+    if (sections.isEmpty())
+        sections = {QStringLiteral("startup"), QStringLiteral("fee"), QStringLiteral("purchases"), QStringLiteral("calc"),
+                    QStringLiteral("report")};
+    for (const QString& s : sections) {
+        if (s == u"startup")
+            benchStartUp();
+        else if (s == u"fee")
+            benchFee();
+        else if (s == u"purchases")
+            benchPurchases();
+        else if (s == u"calc")
+            benchCalculation();
+        else if (s == u"report")
+            benchReport();
+        else
+            out << "unknown section: " << s << "\n";
+        out.flush();
+    }
+    return 0;
+}
