@@ -62,12 +62,24 @@ void line(const QString& what, double ms, const QString& target)
 // Every question is answered Yes; errors are printed, since a failed run would time nothing.
 class YesPresenter : public MessagePresenter {
 public:
-    YesPresenter() { setMessagePresenter(this); }
+    static YesPresenter* instance;
+    YesPresenter()
+    {
+        instance = this;
+        setMessagePresenter(this);
+    }
     ~YesPresenter() override { setMessagePresenter(nullptr); }
     void error(const QString& text) override { qWarning("error box: %s", qPrintable(text)); }
-    int ask(int, const QString&) override { return mrYes; }
+    int ask(int, const QString&) override
+    {
+        ++questions;
+        return mrYes;
+    }
+    int questions = 0;
     void standardError(const QString& text) override { qWarning("error box: %s", qPrintable(text)); }
 };
+
+YesPresenter* YesPresenter::instance = nullptr;
 
 void writeIni(const QString& iniPath, const QString& databasePath)
 {
@@ -145,6 +157,8 @@ struct Kitchen {
         for (const char* gen : {"gen_row", "klient_id", "gen_ost", "gen_myyk"})
             b.run(QStringLiteral("set generator %1 to 1000000").arg(QString::fromLatin1(gen)), {});
         b.commit();
+        // The schema script ran through this attachment, which would keep the fee procedure in use.
+        att.detach();
         modul = std::make_unique<TDModul>(ini);
         DModul = modul.get();
         if (!modul->checkSchema())
@@ -404,6 +418,7 @@ void benchPurchases()
             m.Trans.autoCommit();
         };
         int lines = 0;
+        const int asked = YesPresenter::instance->questions;
         const double balance = bestOf(3, [&] {
             reset();
             m.QOstM.open(); // asks, computes and commits
@@ -419,7 +434,9 @@ void benchPurchases()
             tra.commit();
         }
         m.QOstM.close();
-        out << QStringLiteral("  (%1 opening balance lines written)\n").arg(lines);
+        out << QStringLiteral("  (%1 opening balance lines written; computed in %2 of 3 runs)\n")
+                   .arg(lines)
+                   .arg(YesPresenter::instance->questions - asked);
         line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
     }
 }
@@ -522,6 +539,19 @@ MonthFigures calcMonth(int eaters, int purchaseLines, int outgoingLines, int run
             qWarning("the calculation failed");
     });
     fb::Attachment a = fb::Attachment::attach(k.path);
+    {
+        fb::Transaction tra(a);
+        fb::Statement st(tra, QStringLiteral("select (select count(*) from sook where kuup >= '2024-03-01'), "
+                                             "(select sum(paevi) from tasu where kuup = '2024-03-01'), "
+                                             "(select count(*) from myyk_d), (select count(*) from ost_d) from rdb$database"));
+        fb::Cursor c = st.open(tra);
+        c.next();
+        out << QStringLiteral("  (%1 eaters, %2 + %3 lines: %4 cost rows, %5 eating days charged; best of %6 %7 ms)\n")
+                   .arg(eaters).arg(c.value(3).toInt()).arg(c.value(2).toInt()).arg(c.value(0).toInt()).arg(c.value(1).toInt())
+                   .arg(runs).arg(f.calc, 0, 'f', 1);
+        c.close();
+        tra.commit();
+    }
     double fee = 0;
     f.engine = 1e18;
     f.fee = 1e18;
@@ -547,9 +577,11 @@ void benchCalculation()
     const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
     line(QStringLiteral("2,000 eaters:"), eaters.calc,
          QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), eaters.engine, QStringLiteral("fee %1 ms").arg(eaters.fee, 0, 'f', 1));
     const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
     line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
          QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), lines.engine, QStringLiteral("fee %1 ms").arg(lines.fee, 0, 'f', 1));
 
     out << "   Eating days for all new eaters, 1,000 eaters, April\n";
     Kitchen k;
@@ -577,12 +609,12 @@ void benchCalculation()
 
 // --- 5. The food money report
 
-void benchReport()
+void benchReport(int eaters)
 {
-    out << "5. Food money report, 2,000 eaters in 20 groups\n";
+    out << QStringLiteral("5. Food money report, %1 eaters in 20 groups\n").arg(eaters);
     Kitchen k;
-    k.eaters(2000, 20, false);
-    k.fees(2000, kMarch);
+    k.eaters(eaters, 20, false);
+    k.fees(eaters, kMarch);
     k.openModule();
     k.select(kMarch);
     QTemporaryDir dir;
@@ -636,8 +668,11 @@ int main(int argc, char** argv)
             benchPurchases();
         else if (s == u"calc")
             benchCalculation();
-        else if (s == u"report")
-            benchReport();
+        else if (s == u"report") {
+            benchReport(2000);
+            // A page holds about fifty eaters: this many make over 60 pages.
+            benchReport(3400);
+        }
         else
             out << "unknown section: " << s << "\n";
         out.flush();
