@@ -3,6 +3,7 @@
 //
 //   bench_dataset [rows]      (QT_QPA_PLATFORM=offscreen when there is no display)
 
+#include "bench/BenchTimer.h"
 #include "data/Schema.h"
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSet.h"
@@ -24,19 +25,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-template <class F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 void fill(fb::Attachment& att, int rows)
 {

@@ -5,6 +5,7 @@
 //   bench_kitchen [startup|fee|purchases|calc|report]...   (all when none is named;
 //                                                           QT_QPA_PLATFORM=offscreen without a display)
 
+#include "bench/BenchTimer.h"
 #include "app/File.h"
 #include "app/Laoselect.h"
 #include "app/LogoMain.h"
@@ -39,19 +40,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-template <class F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 void line(const QString& what, double ms, const QString& target)
 {
