@@ -9,11 +9,14 @@
 #include "reports/netprev.h"
 
 #include <QAction>
+#include <QRect>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -147,6 +150,23 @@ QWidget* TLogoAppForm::child(ChildKind kind) const
     return sub ? sub->widget() : nullptr;
 }
 
+namespace {
+
+// A child window, wherever its stored placement or the cascade put it, is shown whole: moved
+// into the main window and, where it is larger, shrunk to fit.
+void keepInside(QWidget* window, const QRect& area)
+{
+    if (area.isEmpty() || window->isMaximized() || window->isMinimized())
+        return;
+    QRect r = window->geometry();
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
+    window->setGeometry(r);
+}
+
+} // namespace
+
 QWidget* TLogoAppForm::openChild(ChildKind kind)
 {
     UpdatesLocked lock(this);
@@ -167,6 +187,7 @@ QWidget* TLogoAppForm::openChild(ChildKind kind)
     // The window's own size, unless its stored placement says otherwise when it is shown.
     sub->resize(sub->sizeHint().expandedTo(w->size() + QSize(12, 36)));
     sub->show();
+    keepInside(sub, m_mdi->viewport()->rect());
     return w;
 }
 

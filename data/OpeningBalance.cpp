@@ -3,6 +3,7 @@
 #include "app/File.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
+#include "platform/dataset/ValueText.h"
 #include "platform/fb/DatabaseError.h"
 
 #include <QPointer>
@@ -141,11 +142,13 @@ private:
     void writeLine(const Group& group)
     {
         DataSet& lines = m.QOstD;
-        const double quantity = -group.quantity;
+        // Sums of many movements carry float noise (0.5999999…): the quantity is stored as it is
+        // shown, to the gram, never -0; the value stays that of the unrounded stock.
+        const double quantity = roundToScale(-group.quantity, 3);
         lines.append();
         lines.setValue(QStringLiteral("KAUP"), group.foodstuff);
         lines.setValue(QStringLiteral("KOGUS"), quantity);
-        lines.setValue(QStringLiteral("HIND"), quantity * group.price);
+        lines.setValue(QStringLiteral("HIND"), -group.quantity * group.price);
         lines.post();
         // The stored total, rounded to cents, so that the document's total is the sum of its lines.
         m_total += lines.value(QStringLiteral("HIND")).toDouble();

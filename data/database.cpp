@@ -144,15 +144,18 @@ void TDModul::setUpCatalogue()
     QLapsed.columnSettings(QStringLiteral("NIMI")).required = true;
     QLapsed.setColorScheme(true);
     QLapsed.setTwoStepDelete(true);
+    QLapsed.setSortNewRows(true);
 
     QLapsedSel.setSql(QStringLiteral("SELECT * FROM laps where asutusid=:asutus order by grupp,nimi"));
     QLapsedSel.setGenerator(QStringLiteral("ID"), QStringLiteral("KLIENT_ID"));
-    upper(QLapsedSel, {"GRUPP"});
+    upper(QLapsedSel, {"GRUPP", "SOOGID", "PAEVAD"});
     label(QLapsedSel, "NIMI", "Nimi");
     label(QLapsedSel, "GRUPP", "Grupp");
     hide(QLapsedSel, {"ID", "ASUTUSID", "LIIK"});
+    QLapsedSel.columnSettings(QStringLiteral("NIMI")).required = true;
     QLapsedSel.setColorScheme(true);
     QLapsedSel.setTwoStepDelete(true);
+    QLapsedSel.setSortNewRows(true);
 
     QOstM.setSql(QStringLiteral("SELECT * FROM OST_M where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
                                 "order by laojaak desc,kuup for update"));
@@ -168,6 +171,7 @@ void TDModul::setUpCatalogue()
     QOstM.columnSettings(QStringLiteral("SUMMA")).format = QStringLiteral("0.00");
     hide(QOstM, {"ID", "ASUTUSID"});
     QOstM.setColorScheme(true);
+    QOstM.setSortNewRows(true);
 
     QOstD.setSql(QStringLiteral("select  MASTER , KAUP ,(select nimi from kaup where kaup.id=ost_d.kaup) as kaubanimi "
                                 ", KOGUS , HIND FROM ost_D order by master,kaup for update"));
@@ -194,6 +198,7 @@ void TDModul::setUpCatalogue()
     label(QMyykM, "KUUP", "Kuupäev");
     hide(QMyykM, {"ID", "ASUTUSID"});
     QMyykM.setColorScheme(true);
+    QMyykM.setSortNewRows(true);
 
     QTasu.setSql(QStringLiteral("SELECT LAPSID\n     , GRUPP\n     , NIMI\n     , TASU\n     , VOLG\n"
                                 "     , (tasu+volg) as Kokku\n     , TASUTUD\n     , KUUP\nFROM TASU\n"

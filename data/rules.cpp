@@ -234,6 +234,7 @@ void bindRules(TDModul& modul)
     modul.QMyykM.afterInsert = QMyykMAfterInsert;
     modul.QLadu.beforePost = QLaduBeforePost;
     modul.QLapsed.beforePost = QLaduBeforePost;
+    modul.QLapsedSel.beforePost = QLaduBeforePost; // the eaters list of the food money window too
     modul.QOstM.beforeDelete = QOstMBeforeDelete;
     modul.QOstM.setDeleteAsUnit(true);
     modul.QMyykM.beforeDelete = QMyykMBeforeDelete;

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataControl.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/PageGuard.h"
 #include "platform/widgets/SearchBar.h"
 
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ TFDocument::TFDocument(const QString& caption, QWidget* parent)
     Pages->addTab(TabSheet1, QStringLiteral("Nimekiri"));
     Pages->addTab(TabSheet2, QStringLiteral("Andmed"));
     body()->addWidget(Pages, 1);
+    guardPageSwitch(Pages);
 
     auto* list = new QVBoxLayout(TabSheet1);
     list->setContentsMargins(0, 0, 0, 0);
@@ -48,6 +50,8 @@ TFDocument::TFDocument(const QString& caption, QWidget* parent)
     Grid->setDataSource(DSource);
     list->addWidget(Grid);
     connect(Grid, &QAbstractItemView::doubleClicked, this, [this] { GridCellDblClick(); });
+    // Enter on a document opens it, as a double click does.
+    connect(Grid, &QAbstractItemView::activated, this, [this] { GridCellDblClick(); });
 
     auto* data = new QVBoxLayout(TabSheet2);
     data->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +86,9 @@ TFDocument::TFDocument(const QString& caption, QWidget* parent)
     IB_Grid1->setLookup(QStringLiteral("KAUP"), QStringLiteral("KAUBANIMI"), QKaup, QStringLiteral("ID"),
                         QStringLiteral("NIMI"));
     data->addWidget(IB_Grid1, 1);
+    // The document's keys work on the list and on its own fields, the lines' keys in the lines.
+    IB_UpdateBar1->setShortcutScope({TabSheet1, m_header->parentWidget()});
+    IB_UpdateBar2->setShortcutScope({IB_Grid1, m_linesPanel->parentWidget()});
     // A new line is typed at once, starting on its foodstuff code.
     connect(IB_UpdateBar2, &UpdateBar::afterAction, this, [this](UpdateBar::Button button) {
         if (button == UpdateBar::Insert)
@@ -99,9 +106,26 @@ DataSet* TFDocument::newDataSet(const QString& sql)
     return ds;
 }
 
+void TFDocument::setHeaderFields(const QList<QWidget*>& fields)
+{
+    m_firstField = fields.value(0);
+    m_tabChain = fields;
+    m_tabChain << IB_Grid1;
+}
+
+// The order is set once the window sits in the main window: moving it there rebuilds the chain.
+void TFDocument::showEvent(QShowEvent* event)
+{
+    TFBaseSimple::showEvent(event);
+    for (qsizetype i = 1; i < m_tabChain.size(); ++i)
+        setTabOrder(m_tabChain[i - 1], m_tabChain[i]);
+}
+
 void TFDocument::GridCellDblClick()
 {
     Pages->setCurrentWidget(TabSheet2);
+    if (m_firstField)
+        m_firstField->setFocus();
 }
 
 void TFDocument::IB_UpdateBar1AfterAction(UpdateBar::Button button)
@@ -117,7 +141,7 @@ void TFDocument::IB_UpdateBar1AfterAction(UpdateBar::Button button)
 void TFDocument::postPendingChanges()
 {
     if (DataSet* lines = m_lines->dataSet(); lines && lines->isActive()) {
-        if (!commitFocusedEdit(lines))
+        if (!commitPendingEdits(lines))
             throw Abort();
         lines->checkBrowseMode();
     }
@@ -127,7 +151,7 @@ void TFDocument::postPendingChanges()
 void TFDocument::discardPendingChanges()
 {
     if (DataSet* lines = m_lines->dataSet(); lines && lines->isActive()) {
-        discardFocusedEdit(lines);
+        discardPendingEdits(lines);
         lines->cancel();
     }
     TFBaseSimple::discardPendingChanges();

@@ -43,16 +43,19 @@ protected:
     QHBoxLayout* headerLayout() const { return m_header; }
     // The panel with the lines' bars; anything added goes to their right.
     QHBoxLayout* linesPanelLayout() const { return m_linesPanel; }
-    // The field a new document is filled in from.
-    void setFirstField(QWidget* field) { m_firstField = field; }
+    // The document's own fields in their tab order; a new document is filled in from the first.
+    // Tab runs through them into the lines, Shift+Tab back.
+    void setHeaderFields(const QList<QWidget*>& fields);
     // A query of the window's own on the data module's transaction.
     DataSet* newDataSet(const QString& sql);
 
     void GridCellDblClick();
     void IB_UpdateBar1AfterAction(UpdateBar::Button button);
     void postPendingChanges() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QList<QWidget*> m_tabChain;
     DataSource* m_lines = nullptr;
     QHBoxLayout* m_header = nullptr;
     QHBoxLayout* m_linesPanel = nullptr;

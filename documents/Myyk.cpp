@@ -61,7 +61,7 @@ TFMyyk::TFMyyk(QWidget* parent)
     headerLayout()->addWidget(Label2);
     headerLayout()->addWidget(Kuup);
     headerLayout()->addStretch();
-    setFirstField(Kuup);
+    setHeaderFields({Kuup});
 }
 
 TFMyyk::~TFMyyk()

@@ -43,11 +43,12 @@ TFOst::TFOst(QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Docnr, Label2, Kuup, Label3, IB_Edit1, Jaak})
         headerLayout()->addWidget(w);
     headerLayout()->setStretchFactor(IB_Edit1, 1);
-    setFirstField(Docnr);
+    setHeaderFields({Docnr, Kuup, IB_Edit1, Jaak});
 
     QWidget* linesPanel = linesPanelLayout()->parentWidget();
     Edit1 = bound(new DbEdit(linesPanel), DSource, "SUMMA");
     Edit1->setDisplayOnly(true);
+    Edit1->setFocusPolicy(Qt::NoFocus);
     Label5 = new QLabel(QStringLiteral("Summa:"), linesPanel);
     linesPanelLayout()->addWidget(Label5);
     linesPanelLayout()->addWidget(Edit1);

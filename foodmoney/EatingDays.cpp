@@ -41,6 +41,7 @@ EatingDays::EatingDays(TDModul& modul, DataSource& eaters, QObject* parent)
         ColumnSettings& s = QPaevad.columnSettings(QString::fromLatin1(column));
         s.checkBox = true;
         s.required = true;
+        s.defaultValue = 0; // a new row shows unticked boxes and stores them as 0
     }
     const std::pair<const char*, const char*> labels[] = {{"KUUP", "Kuupäev"}, {"U", "Õ"},      {"HIND1", "Hommik"},
                                                           {"HIND2", "Lõuna"},  {"HIND3", "Oode"}, {"HIND4", "Õhtu"}};
@@ -51,6 +52,7 @@ EatingDays::EatingDays(TDModul& modul, DataSource& eaters, QObject* parent)
         QPaevad.columnSettings(QString::fromLatin1(column)).width = pixels;
     QPaevad.columnSettings(QStringLiteral("LAPSID")).hidden = true;
     QPaevad.beforeOpen = [this](DataSet& ds) { QPaevadBeforeOpen(ds); };
+    QPaevad.beforePost = [this](DataSet& ds) { QPaevadBeforePost(ds); };
     DPaevad.setDataSet(&QPaevad);
 }
 
@@ -58,6 +60,21 @@ void EatingDays::QPaevadBeforeOpen(DataSet& ds)
 {
     ds.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
     ds.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
+}
+
+// An eating day belongs to the month it is entered in: one dated elsewhere would vanish from the
+// view and be charged in another month's calculation.
+void EatingDays::QPaevadBeforePost(DataSet& ds)
+{
+    const QVariant value = ds.value(QStringLiteral("KUUP"));
+    const QDate date = value.toDate();
+    if (value.isNull() || !date.isValid())
+        return; // the required date is checked by the dataset
+    if (date >= m_modul.monthStart() && date < m_modul.monthEnd())
+        return;
+    ErrorBox(QStringLiteral("Kuupäev %s ei ole valitud kuus (%s). Söögipäeva saab sisestada ainult selle kuu kohta."),
+             date.toString(QStringLiteral("dd.MM.yyyy")), m_modul.PeriodText);
+    throw Abort();
 }
 
 DataSet* EatingDays::eaterList() const

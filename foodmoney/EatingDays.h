@@ -33,6 +33,7 @@ public:
 
 private:
     void QPaevadBeforeOpen(DataSet& ds);
+    void QPaevadBeforePost(DataSet& ds);
     DataSet* eaterList() const;
 
     TDModul& m_modul;

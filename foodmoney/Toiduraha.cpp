@@ -9,6 +9,7 @@
 #include "platform/widgets/DbLabel.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/PageGuard.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/UpdateBar.h"
 
@@ -112,8 +113,11 @@ TFToiduraha::TFToiduraha(QWidget* parent)
     IB_Grid2 = new DbGrid(TabSheet2);
     IB_Grid2->setDataSource(DPaevad);
     page->addWidget(IB_Grid2, 1);
+    IB_UpdateBar1->setShortcutScope({TabSheet1});
+    IB_UpdateBar2->setShortcutScope({TabSheet2});
     Pages->addTab(TabSheet2, QStringLiteral("Andmed"));
     body()->addWidget(Pages, 1);
+    guardPageSwitch(Pages);
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
@@ -139,7 +143,7 @@ void TFToiduraha::FormClose()
 void TFToiduraha::postPendingChanges()
 {
     if (QPaevad->isActive()) {
-        if (!commitFocusedEdit(QPaevad))
+        if (!commitPendingEdits(QPaevad))
             throw Abort();
         QPaevad->checkBrowseMode();
     }
@@ -149,7 +153,7 @@ void TFToiduraha::postPendingChanges()
 void TFToiduraha::discardPendingChanges()
 {
     if (QPaevad->isActive()) {
-        discardFocusedEdit(QPaevad);
+        discardPendingEdits(QPaevad);
         QPaevad->cancel();
     }
     TFBaseSimple::discardPendingChanges();

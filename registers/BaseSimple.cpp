@@ -31,6 +31,7 @@ TFBaseSimple::TFBaseSimple(QWidget* parent)
         m_panelLayout->addWidget(bar);
     }
     m_panelLayout->addStretch();
+    IB_UpdateBar1->setShortcutScope({this});
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
@@ -72,7 +73,7 @@ void TFBaseSimple::postPendingChanges()
     if (!ds || !ds->isActive())
         return;
     // Text still typed in an editor belongs to the row; refused text keeps the window open.
-    if (!commitFocusedEdit(ds))
+    if (!commitPendingEdits(ds))
         throw Abort();
     ds->checkBrowseMode();
 }
@@ -80,7 +81,7 @@ void TFBaseSimple::postPendingChanges()
 void TFBaseSimple::discardPendingChanges()
 {
     if (DataSet* ds = DSource->dataSet(); ds && ds->isActive()) {
-        discardFocusedEdit(ds);
+        discardPendingEdits(ds);
         ds->cancel();
     }
 }

@@ -1,9 +1,11 @@
 #include "platform/dataset/DataSet.h"
 
+#include "platform/dataset/Abort.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/DbTransaction.h"
 #include "platform/dataset/Session.h"
 #include "platform/dataset/SqlText.h"
+#include "platform/dataset/ValueText.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/SqlParams.h"
 
@@ -46,30 +48,6 @@ FieldType fieldType(fb::ColumnType t)
     default:
         return FieldType::Other;
     }
-}
-
-// Numbers as people type them here: a comma or a full stop before the decimals.
-std::optional<double> parseNumber(QString text)
-{
-    text = text.trimmed().remove(u' ').remove(QChar(0xA0)).replace(u',', u'.');
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-std::optional<QDate> parseDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* format : {"d.M.yyyy", "d.M.yy", "yyyy-MM-dd"}) {
-        QDate d = QDate::fromString(t, QString::fromLatin1(format));
-        if (d.isValid()) {
-            if (d.year() < 1950 && QString::fromLatin1(format).endsWith(QLatin1String("yy")) &&
-                !QString::fromLatin1(format).endsWith(QLatin1String("yyyy")))
-                d = d.addYears(100);
-            return d;
-        }
-    }
-    return std::nullopt;
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -362,20 +340,26 @@ void DataSet::refresh()
     checkDetailsBrowseMode();
     std::vector<QVariant> key;
     QByteArray dbKey;
-    const int oldRow = m_current;
-    if (m_current >= 0) {
+    if (m_keepCurrentRow && m_current >= 0) {
         const Record& r = m_records[size_t(recordAt(m_current))];
         dbKey = r.dbKey;
         for (int k : m_writer->keyFields)
             key.push_back(r.values[size_t(k)]);
     }
+    refreshAt(key, dbKey, m_current);
+}
+
+// Reads the rows again and goes to the row with this key (or database key); without one, or
+// when it is gone, to the same row number as far as there are rows.
+void DataSet::refreshAt(const std::vector<QVariant>& key, const QByteArray& dbKey, int fallbackRow)
+{
     {
         Session::BusyScope busy;
         fetch();
     }
     rebuildView();
-    int row = std::min(oldRow, rowCount() - 1);
-    if (m_keepCurrentRow && (!key.empty() || !dbKey.isEmpty())) {
+    int row = std::min(fallbackRow, rowCount() - 1);
+    if (!key.empty() || !dbKey.isEmpty()) {
         for (int i = 0; i < rowCount(); ++i) {
             const Record& r = m_records[size_t(recordAt(i))];
             bool same = key.empty() ? r.dbKey == dbKey : true;
@@ -562,12 +546,11 @@ QVariant DataSet::coerce(const Field& f, const QVariant& v) const
         return n;
     }
     case FieldType::Number: {
-        if (!isText)
-            return v.toDouble();
-        const auto d = parseNumber(v.toString());
+        const auto d = isText ? parseNumber(v.toString()) : std::optional<double>(v.toDouble());
         if (!d)
             throw fb::Error(QStringLiteral("„%1“ ei ole arv (%2).").arg(v.toString(), f.displayLabel()));
-        return *d;
+        // A NUMERIC column keeps only its scale: the row holds what the database will.
+        return f.scale > 0 ? roundToScale(*d, f.scale) : *d;
     }
     case FieldType::Date:
     case FieldType::DateTime: {
@@ -588,6 +571,11 @@ QVariant DataSet::coerce(const Field& f, const QVariant& v) const
         QString s = v.toString();
         if (f.settings.upperCase)
             s = s.toUpper();
+        if (!f.calculated && f.size > 0 && s.size() > f.size)
+            throw fb::Error(QStringLiteral("„%1“ on liiga pikk: %2 märki, lubatud on kuni %3.")
+                                .arg(f.displayLabel())
+                                .arg(s.size())
+                                .arg(f.size));
         return s;
     }
     default:
@@ -740,9 +728,26 @@ void DataSet::edit()
     setState(DataSetState::Edit);
 }
 
+namespace {
+std::function<bool(DataSet&)> g_pendingInput;
+}
+
+void DataSet::setPendingInputHandler(std::function<bool(DataSet&)> handler)
+{
+    g_pendingInput = std::move(handler);
+}
+
+void DataSet::writePendingInput()
+{
+    if (g_pendingInput && !g_pendingInput(*this))
+        throw Abort();
+}
+
 void DataSet::post()
 {
     requireActive();
+    if (isEditing())
+        writePendingInput();
     switch (m_state) {
     case DataSetState::Browse:
     case DataSetState::Inactive:
@@ -773,6 +778,7 @@ void DataSet::post()
         m_transaction.autoCommit();
     }
     Record& posted = currentRecord();
+    const bool wasNew = posted.inserted;
     posted.inserted = false;
     posted.calculated = false;
     m_modified = false;
@@ -780,6 +786,16 @@ void DataSet::post()
     emit rowChanged(m_current);
     if (afterPost)
         afterPost(*this);
+    if (wasNew && m_sortNewRows && m_state == DataSetState::Browse && m_current >= 0 && m_writer) {
+        const Record& r = m_records[size_t(recordAt(m_current))];
+        std::vector<QVariant> key;
+        for (int k : m_writer->keyFields)
+            key.push_back(r.values[size_t(k)]);
+        if (!key.empty() || !r.dbKey.isEmpty()) {
+            checkDetailsBrowseMode();
+            refreshAt(key, r.dbKey, m_current);
+        }
+    }
 }
 
 void DataSet::cancel()
@@ -886,6 +902,9 @@ void DataSet::removeCurrentRecord()
 
 void DataSet::checkBrowseMode()
 {
+    // Text still in an editor may be what makes a new row worth keeping.
+    if (isEditing())
+        writePendingInput();
     if (m_state == DataSetState::Insert && !m_modified)
         cancel();
     else if (isEditing())

@@ -66,6 +66,9 @@ public:
     bool colorScheme() const { return m_colorScheme; }
     // Re-finds the current row by its key after a refresh.
     void setKeepCurrentRow(bool on) { m_keepCurrentRow = on; }
+    // A posted new row is put in its place in the query's order (the rows are read again) and
+    // stays the current row.
+    void setSortNewRows(bool on) { m_sortNewRows = on; }
     // A text column computed per row by the calculateField event; shown after the others.
     void addCalculatedColumn(const QString& name, int size = 40);
 
@@ -132,6 +135,11 @@ public:
     void deleteRow();
     // Posts a pending edit; an unchanged new row is dropped instead.
     void checkBrowseMode();
+
+    // Controls holding typed text not yet written to a row (editors of the windows) are asked
+    // through this handler to write it before the row is posted or left; false (the user has
+    // been told why) stops the operation with Abort.
+    static void setPendingInputHandler(std::function<bool(DataSet&)> handler);
     void recalculate(); // the calculated columns of the current row
 
     // --- Filter "COLUMN=value" (answered from an index on the column)
@@ -185,6 +193,8 @@ private:
     struct Writer;
 
     void setState(DataSetState state);
+    void writePendingInput();
+    void refreshAt(const std::vector<QVariant>& key, const QByteArray& dbKey, int fallbackRow);
     void prepareSelect();
     void buildFields(const std::vector<fb::Column>& columns);
     void fetch();
@@ -228,6 +238,7 @@ private:
     std::function<QString(const fb::DatabaseError&)> m_errorTranslator;
     bool m_colorScheme = false;
     bool m_keepCurrentRow = false;
+    bool m_sortNewRows = false;
     std::vector<std::pair<QString, int>> m_calculatedColumns;
     std::map<QString, ColumnSettings> m_settings; // by upper-case name
 

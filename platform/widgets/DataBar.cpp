@@ -43,13 +43,33 @@ void DataBar::setDataSource(DataSource* source)
     reset();
 }
 
-QAction* DataBar::addButton(BarGlyph glyph, const QString& toolTip, const std::function<void()>& onClick)
+QAction* DataBar::addButton(BarGlyph glyph, const QString& toolTip, const std::function<void()>& onClick,
+                            const QKeySequence& shortcut)
 {
     QAction* action = addAction(barIcon(glyph), toolTip);
-    action->setToolTip(toolTip);
+    action->setToolTip(shortcut.isEmpty() ? toolTip
+                                          : QStringLiteral("%1 (%2)").arg(toolTip, shortcut.toString(QKeySequence::NativeText)));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(action, &QAction::triggered, this, onClick);
     widgetForAction(action)->setFocusPolicy(Qt::NoFocus);
     return action;
+}
+
+void DataBar::setShortcutScope(const QList<QWidget*>& scope)
+{
+    const QList<QAction*> all = actions();
+    for (const QPointer<QWidget>& w : std::as_const(m_scope))
+        if (w)
+            for (QAction* a : all)
+                w->removeAction(a);
+    m_scope.clear();
+    for (QWidget* w : scope) {
+        m_scope.append(w);
+        for (QAction* a : all)
+            if (!a->shortcut().isEmpty())
+                w->addAction(a);
+    }
 }
 
 bool DataBar::run(const std::function<void(DataSet&)>& action, bool keepTypedText)
@@ -58,10 +78,10 @@ bool DataBar::run(const std::function<void(DataSet&)>& action, bool keepTypedTex
     if (!ds)
         return false;
     if (keepTypedText) {
-        if (!commitFocusedEdit(ds))
+        if (!commitPendingEdits(ds))
             return false;
     } else {
-        discardFocusedEdit(ds);
+        discardPendingEdits(ds);
     }
     const bool done = guarded([&] { action(*ds); });
     updateButtons();

@@ -3,6 +3,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/widgets/BarIcons.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QToolBar>
 
@@ -19,10 +20,16 @@ public:
     DataSource* dataSource() const { return m_source; }
     DataSet* dataSet() const;
 
+    // The keyboard shortcuts of the buttons work while the focus is inside these widgets (the
+    // window, or the part of it that shows this bar's data).
+    void setShortcutScope(const QList<QWidget*>& scope);
+
 protected:
     explicit DataBar(QWidget* parent);
 
-    QAction* addButton(BarGlyph glyph, const QString& toolTip, const std::function<void()>& onClick);
+    // The tool tip names the shortcut, if any: "Salvesta (Ctrl+S)".
+    QAction* addButton(BarGlyph glyph, const QString& toolTip, const std::function<void()>& onClick,
+                       const QKeySequence& shortcut = {});
     // Runs an action on the dataset, the focused control's typed text written first (or, with
     // keepTypedText false, dropped). False when there was nothing to act on or it was refused.
     bool run(const std::function<void(DataSet&)>& action, bool keepTypedText = true);
@@ -34,4 +41,5 @@ protected:
 private:
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_connections;
+    QList<QPointer<QWidget>> m_scope;
 };

@@ -4,6 +4,7 @@
 #include "platform/widgets/FieldText.h"
 #include "platform/widgets/StateColors.h"
 
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 
 DbDateEdit::DbDateEdit(QWidget* parent)
@@ -17,6 +18,20 @@ DbDateEdit::DbDateEdit(QWidget* parent)
     connect(m_link, &FieldLink::changed, this, &DbDateEdit::showValue);
     connect(this, &QDateEdit::dateChanged, this, &DbDateEdit::onDateChanged);
     showValue();
+}
+
+bool DbDateEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(forward);
+            return true;
+        }
+    }
+    return QDateEdit::event(event);
 }
 
 void DbDateEdit::setDataSource(DataSource* source)

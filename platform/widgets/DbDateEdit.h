@@ -17,6 +17,11 @@ public:
     void setColumn(const QString& column);
     FieldLink* link() const { return m_link; }
 
+protected:
+    // Tab goes on to the next field, as everywhere in a form; the parts of the date are reached
+    // by typing (a full stop moves on) or with the arrow keys.
+    bool event(QEvent* event) override;
+
 private:
     void showValue();
     void onDateChanged(const QDate& date);

@@ -4,10 +4,11 @@
 #include "platform/widgets/FieldLink.h"
 #include "platform/widgets/FieldText.h"
 #include "platform/widgets/StateColors.h"
-#include "platform/widgets/UpperCaseInput.h"
+#include "platform/widgets/TextInput.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 DbEdit::DbEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -15,7 +16,14 @@ DbEdit::DbEdit(QWidget* parent)
 {
     connect(m_link, &FieldLink::changed, this, &DbEdit::showValue);
     connect(this, &QLineEdit::textEdited, this, &DbEdit::onTextEdited);
-    connect(this, &QLineEdit::editingFinished, this, [this] { commitEdit(); });
+    // Leaving the edit with text that was refused brings the focus back to it.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (!commitEdit() && !m_committing)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && isModified())
+                    setFocus();
+            });
+    });
     showValue();
 }
 
@@ -40,21 +48,9 @@ DataSet* DbEdit::boundDataSet() const
     return m_link->dataSet();
 }
 
-// Upper case and the length of the column, as the column says.
 void DbEdit::followColumn()
 {
-    const Field* f = m_link->field();
-    const bool upper = f && f->settings.upperCase;
-    auto* conversion = findChild<UpperCaseInput*>(QString(), Qt::FindDirectChildrenOnly);
-    if (upper && !conversion)
-        new UpperCaseInput(this);
-    else if (!upper)
-        delete conversion;
-    // Setting the length sets the text again, which would clear the modified flag.
-    const int length = f && f->type == FieldType::Text && f->size > 0 ? f->size : 32767;
-    if (maxLength() != length)
-        setMaxLength(length);
-    setAlignment(f && f->isNumeric() ? Qt::AlignRight : Qt::AlignLeft);
+    setUpColumnInput(this, m_link->field());
 }
 
 void DbEdit::showValue()
@@ -79,7 +75,9 @@ void DbEdit::onTextEdited()
     if (!m_link->startEdit()) {
         setModified(false);
         showValue();
+        return;
     }
+    setModified(true); // a paste mended by the validator would otherwise not count as typed
 }
 
 bool DbEdit::commitEdit()
@@ -106,6 +104,19 @@ void DbEdit::discardEdit()
 {
     setModified(false);
     showValue();
+}
+
+// Esc drops typed text here before any window shortcut cancels the whole row.
+bool DbEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isModified()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void DbEdit::keyPressEvent(QKeyEvent* event)

@@ -2,16 +2,16 @@
 
 #include "platform/dataset/DataSource.h"
 #include "platform/widgets/CheckBoxDelegate.h"
-#include "platform/widgets/DateDelegate.h"
 #include "platform/widgets/DbGridModel.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/FieldText.h"
 #include "platform/widgets/LookupDelegate.h"
-#include "platform/widgets/NumberDelegate.h"
 #include "platform/widgets/TextDelegate.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QScopedValueRollback>
 
 namespace {
@@ -26,7 +26,6 @@ DbGrid::DbGrid(QWidget* parent)
     , m_checkBoxes(new CheckBoxDelegate(this))
     , m_dates(new DateDelegate(this))
     , m_texts(new TextDelegate(this))
-    , m_numbers(new NumberDelegate(this))
 {
     setModel(m_model);
     setSelectionMode(SingleSelection);
@@ -89,6 +88,8 @@ DataSet* DbGrid::boundDataSet() const
 void DbGrid::setReadOnly(bool readOnly)
 {
     m_model->setReadOnly(readOnly);
+    // A list that is only browsed is one stop of the window's tab order.
+    setTabKeyNavigation(!readOnly);
 }
 
 bool DbGrid::isReadOnly() const
@@ -115,8 +116,6 @@ QAbstractItemDelegate* DbGrid::delegateFor(int column) const
         return m_checkBoxes;
     if (f->type == FieldType::Date || f->type == FieldType::DateTime)
         return m_dates;
-    if (f->isNumeric())
-        return m_numbers;
     return m_texts;
 }
 
@@ -158,8 +157,7 @@ void DbGrid::followDataSet()
     const QModelIndex current = currentIndex();
     if (current.isValid() && current.row() == row)
         return;
-    if (QWidget* editor = openEditor())
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    discardEdit();
     QScopedValueRollback following(m_following, true);
     const int column = std::min(current.isValid() ? current.column() : m_column, m_model->columnCount() - 1);
     setCurrentIndex(m_model->index(row, column));
@@ -218,23 +216,116 @@ bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
     return QTableView::edit(index, trigger, event);
 }
 
+bool DbGrid::writeEditor(QWidget* editor)
+{
+    if (m_reporting)
+        return false;
+    m_refused = nullptr;
+    const QModelIndex index = currentIndex();
+    QString error;
+    if (const auto* checked = dynamic_cast<const CheckedDelegate*>(itemDelegateForIndex(index)))
+        error = checked->refusal(editor, index);
+    if (error.isEmpty()) {
+        m_model->takeRefusal();
+        QTableView::commitData(editor);
+        if (!m_model->takeRefusal())
+            return true;
+        // The dataset refused the value and has said why.
+    } else {
+        // The message box takes the focus: that must not count as leaving the editor again.
+        QScopedValueRollback reporting(m_reporting, true);
+        showError(error);
+    }
+    m_refused = editor;
+    return false;
+}
+
+void DbGrid::commitData(QWidget* editor)
+{
+    writeEditor(editor);
+}
+
+void DbGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        m_refused = nullptr; // Esc drops the text
+    else if (editor && (editor == m_refused || m_reporting)) {
+        holdRefusedEditor();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+bool DbGrid::holdRefusedEditor()
+{
+    QWidget* editor = openEditor();
+    if (!editor || (editor != m_refused && !m_reporting))
+        return false;
+    if (!m_reporting) {
+        QTimer::singleShot(0, editor, [editor] {
+            if (editor->isVisible())
+                editor->setFocus();
+        });
+    }
+    return true;
+}
+
+// A click after a refusal belongs to nothing: the editor keeps the focus until its text is
+// mended or dropped with Esc.
+void DbGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (holdRefusedEditor())
+        return;
+    QTableView::mousePressEvent(event);
+}
+
+// Tab moves from cell to cell; past the last cell of the last row (or back before the first) it
+// leaves the grid for the window's next control.
+bool DbGrid::focusNextPrevChild(bool next)
+{
+    const QModelIndex current = currentIndex();
+    if (tabKeyNavigation() && state() != EditingState && m_model->rowCount() > 0 && current.isValid()) {
+        int first = -1;
+        int last = -1;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (!isColumnHidden(c)) {
+                first = first < 0 ? c : first;
+                last = c;
+            }
+        }
+        const bool atEdge = next ? current.row() == m_model->rowCount() - 1 && current.column() == last
+                                 : current.row() == 0 && current.column() == first;
+        if (!atEdge)
+            return QTableView::focusNextPrevChild(next);
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void DbGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (holdRefusedEditor())
+        return;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
 bool DbGrid::commitEdit()
 {
     QWidget* editor = openEditor();
     if (!editor)
         return true;
-    if (auto* numbers = qobject_cast<NumberDelegate*>(itemDelegateForIndex(currentIndex()));
-        numbers && !numbers->checkInput(editor))
+    if (!writeEditor(editor)) {
+        holdRefusedEditor();
         return false;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
 }
 
 void DbGrid::discardEdit()
 {
+    m_refused = nullptr;
     if (QWidget* editor = openEditor())
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 int DbGrid::firstEditableColumn() const
@@ -260,6 +351,8 @@ void DbGrid::startNewRow(DataSetState state)
 
 void DbGrid::goToNextCell()
 {
+    if (openEditor())
+        return; // its text was refused
     DataSet* ds = boundDataSet();
     const QModelIndex current = currentIndex();
     if (!ds || !current.isValid())
@@ -292,6 +385,18 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
 {
     DataSet* ds = boundDataSet();
     const bool editing = state() == EditingState;
+    // Keys the editor passes on that move to another cell: its text is written first.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (editing && !commitEdit())
+            return;
+        break;
+    default:
+        break;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -14,7 +14,6 @@ class DataSource;
 class DateDelegate;
 class DbGridModel;
 class LookupDelegate;
-class NumberDelegate;
 class TextDelegate;
 
 // The data-aware grid: the rows of a data source, 17 pixels high, edited in place with an editor
@@ -24,6 +23,10 @@ class TextDelegate;
 // Keys as in any desktop grid: arrows move, Enter or typing starts editing, Enter in an editor
 // writes the cell, Esc drops the cell's edit and, pressed again (or with no editor open),
 // cancels the row; Insert inserts a row, Ctrl+Delete deletes the current one.
+//
+// However an editor is left (a key, a click elsewhere, another window, a bar, closing), its text
+// is written or refused with its message, the editor staying open on it: nothing typed is lost
+// or kept back silently.
 class DbGrid : public QTableView, public DataControl {
     Q_OBJECT
 
@@ -61,6 +64,11 @@ public:
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void setUpColumns();
@@ -71,6 +79,10 @@ private:
     bool prepareRow(int row);
     void runOnDataSet(void (DataSet::*action)());
     QWidget* openEditor() const;
+    // Writes the editor's text; false when it was refused (the user has been told).
+    bool writeEditor(QWidget* editor);
+    // An editor whose text was refused stays open; true (and the focus back on it) when one is.
+    bool holdRefusedEditor();
     int firstEditableColumn() const;
     void goToNextCell();
     void startNewRow(DataSetState state);
@@ -79,7 +91,8 @@ private:
     CheckBoxDelegate* m_checkBoxes;
     DateDelegate* m_dates;
     TextDelegate* m_texts;
-    NumberDelegate* m_numbers;
+    QPointer<QWidget> m_refused; // the editor whose text was refused last
+    bool m_reporting = false;    // a refusal's message box is open
     std::map<QString, LookupDelegate*> m_lookups; // by display column, upper case
     QMetaObject::Connection m_currentConnection;
     QMetaObject::Connection m_stateConnection;

@@ -358,5 +358,7 @@ bool DbGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (sourceRow(index.row()) != ds->currentRow())
         return false;
     const int fieldIdx = fieldIndex(index.column());
-    return guarded([&] { ds->setValue(fieldIdx, storedValue(index, value, role)); });
+    const bool stored = guarded([&] { ds->setValue(fieldIdx, storedValue(index, value, role)); });
+    m_refused = m_refused || !stored;
+    return stored;
 }

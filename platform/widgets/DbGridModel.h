@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class QFontMetrics;
@@ -32,6 +33,8 @@ public:
     void setColumnOrder(const QStringList& columns);
     // True between the begin and the end of an inserted or removed row.
     bool isChanging() const { return m_pending.kind != Pending::None; }
+    // True once after setData was refused (the user has been told why).
+    bool takeRefusal() { return std::exchange(m_refused, false); }
 
     const Field* field(int column) const; // nullptr when there is no such column
     // The column of an index of a grid model; nullptr for any other model.
@@ -75,5 +78,6 @@ private:
     int m_current = -1;
     Pending m_pending;
     bool m_readOnly = false;
+    bool m_refused = false;
     QStringList m_order;
 };

@@ -1,6 +1,7 @@
 #include "platform/widgets/FieldText.h"
 
 #include "platform/dataset/Field.h"
+#include "platform/dataset/ValueText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,11 +18,13 @@ QString withComma(QString text)
     return text.replace(u'.', u',');
 }
 
-// "0.00" -> 2, "0" -> 0; -1 when the format says nothing about decimals.
-int formatDecimals(const QString& format)
+// "0.00" -> 2, "0" -> 0; without a format a NUMERIC column shows its scale (money: 2), other
+// numbers -1: as many digits as they have.
+int formatDecimals(const Field& field)
 {
+    const QString& format = field.settings.format;
     if (format.isEmpty())
-        return -1;
+        return field.type == FieldType::Number && field.scale > 0 ? field.scale : -1;
     const qsizetype dot = format.indexOf(u'.');
     return dot < 0 ? 0 : int(format.size() - dot - 1);
 }
@@ -29,7 +32,7 @@ int formatDecimals(const QString& format)
 QString numberText(double v, int decimals)
 {
     if (decimals < 0)
-        return withComma(QString::number(v, 'f', QLocale::FloatingPointShortest));
+        return withComma(QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest)); // never "-0"
     QString s = QString::number(v, 'f', decimals);
     // -0.001 at two decimals is "0,00", not "-0,00".
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
@@ -57,26 +60,16 @@ QString text(const Field& field, const QVariant& value, bool forEditing)
         return value.toTime().toString(QStringLiteral("hh:mm:ss"));
     case QMetaType::Double:
     case QMetaType::Float:
-        return numberText(value.toDouble(), forEditing ? -1 : formatDecimals(field.settings.format));
+        return numberText(value.toDouble(), forEditing ? -1 : formatDecimals(field));
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Short:
-        if (!forEditing && formatDecimals(field.settings.format) > 0)
-            return numberText(value.toDouble(), formatDecimals(field.settings.format));
+        if (!forEditing && formatDecimals(field) > 0)
+            return numberText(value.toDouble(), formatDecimals(field));
         return QString::number(value.toLongLong());
     default:
         return value.toString();
     }
-}
-
-std::optional<QDate> parseDate(const QString& text)
-{
-    for (const QString& f : {kDateFormat, QStringLiteral("d.M.yyyy")}) {
-        const QDate d = QDate::fromString(text, f);
-        if (d.isValid())
-            return d;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -89,17 +82,6 @@ QString formatForDisplay(const Field& field, const QVariant& value)
 QString formatForEditing(const Field& field, const QVariant& value)
 {
     return text(field, value, true);
-}
-
-std::optional<double> parseNumber(const QString& input)
-{
-    QString t = input;
-    t.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 std::optional<QVariant> valueFromText(const Field& field, const QString& input, QString* error)

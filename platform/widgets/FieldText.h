@@ -13,9 +13,6 @@ QString formatForDisplay(const Field& field, const QVariant& value);
 // The text an editor starts from: like formatForDisplay, but numbers keep all their digits.
 QString formatForEditing(const Field& field, const QVariant& value);
 
-// A typed number; a comma or a full stop separates the decimals. Blanks are ignored.
-std::optional<double> parseNumber(const QString& text);
-
 // The value typed text stands for in the column: an invalid QVariant (NULL) for empty text.
 // On refusal returns nothing and sets *error to the message for the user.
 std::optional<QVariant> valueFromText(const Field& field, const QString& text, QString* error);

@@ -3,7 +3,9 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/widgets/DbGridModel.h"
 
+#include <QCompleter>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -28,6 +30,14 @@ LookupComboBox::LookupComboBox(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &LookupComboBox::followColumns);
 }
 
+// The source and the model are children, deleted after the box itself: the source going would
+// reset the model, and the reset would reach back into a box already torn down.
+LookupComboBox::~LookupComboBox()
+{
+    disconnect(m_model, nullptr, this, nullptr);
+    m_model->setDataSource(nullptr);
+}
+
 void LookupComboBox::setLookupDataSet(DataSet* lookup, const QString& keyColumn, const QString& displayColumn)
 {
     m_keyColumn = keyColumn;
@@ -46,6 +56,8 @@ void LookupComboBox::followColumns()
 {
     const int display = m_model->column(m_displayColumn);
     setModelColumn(std::max(display, 0));
+    if (completer())
+        completer()->setCompletionColumn(modelColumn());
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_view->setColumnWidth(c, m_model->columnWidth(c, m_view->fontMetrics()));
 }
@@ -73,6 +85,29 @@ void LookupComboBox::selectKey(const QVariant& key)
         }
     }
     setCurrentIndex(found);
+}
+
+void LookupComboBox::setTypedSearch(bool on)
+{
+    setEditable(on);
+    if (!on)
+        return;
+    setInsertPolicy(NoInsert);
+    auto* completer = new QCompleter(m_model, this);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchStartsWith);
+    completer->setCompletionColumn(modelColumn());
+    setCompleter(completer);
+}
+
+int LookupComboBox::rowForText(const QString& text) const
+{
+    const QString wanted = text.trimmed();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (lookupValue(row, m_displayColumn).toString().compare(wanted, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
 }
 
 QVariant LookupComboBox::currentKey() const

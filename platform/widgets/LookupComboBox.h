@@ -16,6 +16,7 @@ class LookupComboBox : public QComboBox {
 
 public:
     explicit LookupComboBox(QWidget* parent = nullptr);
+    ~LookupComboBox() override;
 
     void setLookupDataSet(DataSet* lookup, const QString& keyColumn, const QString& displayColumn);
     DataSet* lookupDataSet() const;
@@ -24,6 +25,12 @@ public:
     void selectKey(const QVariant& key);
     QVariant currentKey() const;
     QVariant currentDisplay() const;
+
+    // The box takes typed text: it completes to the first row whose display text starts with
+    // it (ignoring case), and rowForText() finds the row the text names.
+    void setTypedSearch(bool on);
+    // The row whose display text is text, ignoring case; -1 when none is.
+    int rowForText(const QString& text) const;
 
     void showPopup() override;
 

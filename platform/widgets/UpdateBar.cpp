@@ -6,22 +6,27 @@ UpdateBar::UpdateBar(QWidget* parent)
     : DataBar(parent)
     , m_buttons(Edit | Insert | Delete | Post | Cancel | Refresh)
 {
-    add(Edit, BarGlyph::Edit, QStringLiteral("Muuda"), &DataSet::edit, true);
-    add(Insert, BarGlyph::Insert, QStringLiteral("Lisa"), &DataSet::insert, true);
-    add(Delete, BarGlyph::Delete, QStringLiteral("Kustuta"), &DataSet::deleteRow, true);
-    add(Post, BarGlyph::Post, QStringLiteral("Salvesta"), &DataSet::post, true);
+    add(Edit, BarGlyph::Edit, QStringLiteral("Muuda"), {}, &DataSet::edit, true);
+    add(Insert, BarGlyph::Insert, QStringLiteral("Lisa"), QKeySequence(Qt::Key_Insert), &DataSet::insert, true);
+    add(Delete, BarGlyph::Delete, QStringLiteral("Kustuta"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+        &DataSet::deleteRow, true);
+    add(Post, BarGlyph::Post, QStringLiteral("Salvesta"), QKeySequence(Qt::CTRL | Qt::Key_S), &DataSet::post, true);
     // Cancel and refresh throw away what was typed, they do not write it first.
-    add(Cancel, BarGlyph::Cancel, QStringLiteral("Tühista"), &DataSet::cancel, false);
-    add(Refresh, BarGlyph::Refresh, QStringLiteral("Värskenda"), &DataSet::refresh, false);
+    add(Cancel, BarGlyph::Cancel, QStringLiteral("Tühista"), QKeySequence(Qt::Key_Escape), &DataSet::cancel, false);
+    add(Refresh, BarGlyph::Refresh, QStringLiteral("Värskenda"), QKeySequence(Qt::Key_F5), &DataSet::refresh, false);
     updateButtons();
 }
 
-void UpdateBar::add(Button button, BarGlyph glyph, const QString& toolTip, void (DataSet::*method)(), bool keepTypedText)
+void UpdateBar::add(Button button, BarGlyph glyph, const QString& toolTip, const QKeySequence& shortcut,
+                    void (DataSet::*method)(), bool keepTypedText)
 {
-    m_actions[button] = addButton(glyph, toolTip, [this, button, method, keepTypedText] {
-        if (run([method](DataSet& d) { (d.*method)(); }, keepTypedText))
-            emit afterAction(button);
-    });
+    m_actions[button] = addButton(
+        glyph, toolTip,
+        [this, button, method, keepTypedText] {
+            if (run([method](DataSet& d) { (d.*method)(); }, keepTypedText))
+                emit afterAction(button);
+        },
+        shortcut);
 }
 
 void UpdateBar::setButtons(Buttons buttons)

@@ -5,7 +5,8 @@
 #include <map>
 
 // Edit, insert, delete, post, cancel and refresh. Post and cancel only while a row is being
-// edited, insert and delete only where the dataset allows them. Windows react to afterAction
+// edited, insert and delete only where the dataset allows them. Shortcuts, within the bar's
+// scope: Insert, Ctrl+Delete, Ctrl+S save, Esc cancel, F5 refresh. Windows react to afterAction
 // (a purchase document's insert shows the data page).
 class UpdateBar : public DataBar {
     Q_OBJECT
@@ -29,7 +30,8 @@ protected:
     void updateButtons() override;
 
 private:
-    void add(Button button, BarGlyph glyph, const QString& toolTip, void (DataSet::*method)(), bool keepTypedText);
+    void add(Button button, BarGlyph glyph, const QString& toolTip, const QKeySequence& shortcut,
+             void (DataSet::*method)(), bool keepTypedText);
 
     std::map<Button, QAction*> m_actions;
     Buttons m_buttons;

@@ -119,6 +119,9 @@ private slots:
     void dateOutsideTheMonthAsks_data();
     void dateOutsideTheMonthAsks();
     void outgoingLineStartsAtZero();
+    void keyboardOnly();
+    void newDocumentTakesItsSortedPlace();
+    void childWindowFitsTheMainWindow();
 };
 
 void TestDocuments::purchaseEnteredByKeyboard()
@@ -372,6 +375,103 @@ void TestDocuments::outgoingLineStartsAtZero()
     a.closeAll();
     QVERIFY(!a.modul.QMyykD);
     QVERIFY(!a.modul.QMyykM.isActive());
+}
+
+// A purchase document with two lines, saved and deleted again, with the keyboard alone.
+void TestDocuments::keyboardOnly()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    w->Grid->setFocus();
+    const auto key = [](int k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+        QCoreApplication::processEvents();
+    };
+    const auto type = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    };
+
+    key(Qt::Key_Insert); // on the list: a new document, filled in on the data page
+    QCOMPARE(w->Pages->currentWidget(), w->TabSheet2);
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Insert);
+    QCOMPARE(QApplication::focusWidget(), w->Docnr);
+    type(QStringLiteral("K-1"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->Kuup);
+    type(QStringLiteral("24.03.2024"));
+    QCOMPARE(a.modul.QOstM.value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 24));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->IB_Edit1);
+    type(QStringLiteral("Pagar"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->Jaak);
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->IB_Grid1);
+
+    key(Qt::Key_Insert); // in the lines: a new line, starting on its code
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Insert);
+    QCOMPARE(column(w->IB_Grid1), QStringLiteral("Kood"));
+    for (const char* text : {"12", "", "2", "4", "14", "", "1"})
+        enter(w->IB_Grid1, QString::fromLatin1(text));
+    type(QStringLiteral("2,5"));
+    key(Qt::Key_S, Qt::ControlModifier); // the second line, with what its editor holds
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Browse);
+    QCOMPARE(a.modul.QOstD.rowCount(), 2);
+
+    key(Qt::Key_D, Qt::AltModifier); // "&Dok. nr.:" takes the focus back to the header
+    QCOMPARE(QApplication::focusWidget(), w->Docnr);
+    key(Qt::Key_S, Qt::ControlModifier); // the document
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Browse);
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_m where nr = 'K-1' and firma = 'Pagar' and summa = 6.5")), 1);
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_d join ost_m on master = id where nr = 'K-1'")), 2);
+
+    a.presenter.answers = {mrYes};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(a.presenter.questions, QStringList{QStringLiteral("Kas soovite seda dokumenti kustutada?")});
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_m where nr = 'K-1'")), 0);
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_d where master not in (select id from ost_m)")), 0);
+    QVERIFY(a.presenter.standardErrors.isEmpty());
+    // The buttons say their keys.
+    QCOMPARE(w->IB_UpdateBar1->action(UpdateBar::Post)->toolTip(), QStringLiteral("Salvesta (Ctrl+S)"));
+}
+
+void TestDocuments::newDocumentTakesItsSortedPlace()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    for (auto [id, day] : {std::pair{60, 5}, {61, 20}})
+        a.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr) values (?, 1, ?, 'X')"),
+                  {id, QDate(2024, 3, day)});
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    a.modul.QOstM.setValue(QStringLiteral("KUUP"), QDate(2024, 3, 10));
+    a.modul.QOstM.setValue(QStringLiteral("NR"), QStringLiteral("UUS"));
+    press(w->IB_UpdateBar1, UpdateBar::Post);
+    // Opening balance first, then by date: the new one between the 5th and the 20th, and current.
+    QCOMPARE(a.modul.QOstM.currentRow(), 2);
+    QCOMPARE(a.modul.QOstM.value(QStringLiteral("NR")).toString(), QStringLiteral("UUS"));
+    QCOMPARE(cell(w->Grid, 3, QStringLiteral("Kuupäev")), QStringLiteral("20.03.2024"));
+    QCOMPARE(w->Grid->currentIndex().row(), 2);
+}
+
+void TestDocuments::childWindowFitsTheMainWindow()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    a.window.resize(500, 300);
+    QCoreApplication::processEvents();
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    QMdiSubWindow* sub = a.window.mdiArea()->activeSubWindow();
+    QVERIFY(sub && sub->widget() == w);
+    const QRect area = a.window.mdiArea()->viewport()->rect();
+    QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                            .arg(sub->x()).arg(sub->y()).arg(sub->width())
+                                                            .arg(sub->height()).arg(area.width()).arg(area.height())));
 }
 
 QTEST_MAIN(TestDocuments)

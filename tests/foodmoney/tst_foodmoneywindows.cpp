@@ -88,19 +88,39 @@ void TestFoodMoneyWindows::eatingDaysWindow()
     QVERIFY(a.presenter.questions.isEmpty());
     QVERIFY(days->flags(days->index(0, days->column(QStringLiteral("U")))) & Qt::ItemIsUserCheckable);
 
-    // A day entered by hand with a flag left empty is refused.
+    // A day entered by hand starts with its flags at 0, shown and stored so.
     w->IB_UpdateBar2->action(UpdateBar::Insert)->trigger();
     QCOMPARE(w->QPaevad->state(), DataSetState::Insert);
+    const QModelIndex dinner = days->index(w->QPaevad->currentRow(), days->column(QStringLiteral("U")));
+    QCOMPARE(dinner.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(w->QPaevad->value(QStringLiteral("U")), QVariant(0));
     w->QPaevad->setValue(QStringLiteral("KUUP"), QDate(2026, 6, 6));
     for (const char* flag : {"H", "L", "O"})
         w->QPaevad->setValue(QString::fromLatin1(flag), 1);
+    // A date of another month would be charged there: refused, with the month named.
+    for (const QDate other : {QDate(2026, 7, 6), QDate(2026, 5, 31)}) {
+        w->QPaevad->setValue(QStringLiteral("KUUP"), other);
+        w->IB_UpdateBar2->action(UpdateBar::Post)->trigger();
+        QCOMPARE(a.presenter.errors.last(),
+                 QStringLiteral("Kuupäev %1 ei ole valitud kuus (%2). Söögipäeva saab sisestada ainult selle kuu kohta.")
+                     .arg(other.toString(QStringLiteral("dd.MM.yyyy")), a.modul.PeriodText));
+        QCOMPARE(w->QPaevad->state(), DataSetState::Insert);
+    }
+    QCOMPARE(a.days(1), 22);
+    w->QPaevad->setValue(QStringLiteral("KUUP"), QDate(2026, 6, 6));
     w->IB_UpdateBar2->action(UpdateBar::Post)->trigger();
-    QCOMPARE(a.shownErrors, QStringList{QStringLiteral("Väli „Õ“ peab olema täidetud.")});
-    QCOMPARE(w->QPaevad->state(), DataSetState::Insert);
-    w->QPaevad->setValue(QStringLiteral("U"), 0);
-    w->IB_UpdateBar2->action(UpdateBar::Post)->trigger();
+    QVERIFY(a.shownErrors.isEmpty());
     QCOMPARE(a.days(1), 23);
-    QCOMPARE(a.db.scalar(QStringLiteral("select lapsid from soogipaevad where kuup = '2026-06-06'")).toInt(), 1);
+    QCOMPARE(a.db.scalar(QStringLiteral("select lapsid from soogipaevad where kuup = '2026-06-06' and u = 0")).toInt(), 1);
+
+    // The eaters list checks the patterns as the eaters register does.
+    a.modul.QLapsedSel.setValue(QStringLiteral("SOOGID"), QStringLiteral("hx"));
+    QCOMPARE(a.modul.QLapsedSel.value(QStringLiteral("SOOGID")).toString(), QStringLiteral("HX"));
+    QVERIFY(!guarded([&] { a.modul.QLapsedSel.post(); }));
+    QCOMPARE(a.presenter.errors.last(), QStringLiteral("Tundmatu toidukord: X"));
+    a.modul.QLapsedSel.cancel();
+    QCOMPARE(a.db.scalar(QStringLiteral("select soogid from laps where id = 1")).toString(), QStringLiteral("HL"));
+    const int errorsBefore = int(a.presenter.errors.size());
 
     // The days follow the eater.
     a.modul.QLapsedSel.next();
@@ -118,7 +138,7 @@ void TestFoodMoneyWindows::eatingDaysWindow()
     w->QPaevad->setValue(QStringLiteral("O"), 1);
     QTest::mouseClick(w->Calculation, Qt::LeftButton);
     QCOMPARE(a.presenter.questions.last(), QStringLiteral("Kas soovite toiduraha arvutada?"));
-    QVERIFY2(a.shownErrors.size() == 1 && a.presenter.errors.isEmpty(), qPrintable(a.presenter.errors.join(u'\n')));
+    QVERIFY2(a.shownErrors.isEmpty() && a.presenter.errors.size() == errorsBefore, qPrintable(a.presenter.errors.join(u'\n')));
     QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from sook")).toInt(), 30);
     QCOMPARE(a.db.scalar(QStringLiteral("select o from sook where kuup = '2026-06-01'")).toInt(), 1);
     QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from tasu")).toInt(), 2);
@@ -158,7 +178,13 @@ void TestFoodMoneyWindows::paymentsWindow()
     QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][0].toDouble(), 85.0);
     QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][1].toDouble(), 12.0);
     bar->action(UpdateBar::Refresh)->trigger();
-    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("KOKKU")))).toString(), QStringLiteral("92"));
+    // Money shows its cents; what is typed is kept to the cent at once, as the database keeps it.
+    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("KOKKU")))).toString(), QStringLiteral("92,00"));
+    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("TASU")))).toString(), QStringLiteral("80,00"));
+    QVERIFY(model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QStringLiteral("1,234")));
+    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("TASUTUD")))).toString(), QStringLiteral("1,23"));
+    bar->action(UpdateBar::Post)->trigger();
+    QCOMPARE(a.db.scalar(QStringLiteral("select tasutud from tasu where lapsid = 1")).toDouble(), 1.23);
 }
 
 void TestFoodMoneyWindows::noInstitutionSelected()

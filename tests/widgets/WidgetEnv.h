@@ -8,10 +8,24 @@
 #include "tests/fixtures/DataEnv.h"
 
 #include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include <memory>
 
 using WidgetEnv = DataEnv;
+
+// Shows the window and makes it active, so that the keyboard reaches its editors, with the focus
+// on the given control.
+inline bool showActive(QWidget& window, QWidget* focus)
+{
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    focus->setFocus();
+    return focus->hasFocus();
+}
 
 // Records what the standard error box would have shown.
 class ErrorRecorder {

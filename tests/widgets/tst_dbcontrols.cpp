@@ -43,15 +43,7 @@ public:
             control->setColumn(column);
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        control->setFocus();
-        return true;
-    }
+    bool show() { return showActive(window, control); }
 
     DataSource source;
     QWidget window;

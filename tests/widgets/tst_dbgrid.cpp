@@ -9,7 +9,7 @@
 #include "tests/widgets/WidgetEnv.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,15 +35,7 @@ public:
         window.resize(640, 300);
     }
 
-    bool show()
-    {
-        window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window))
-            return false;
-        grid->setFocus();
-        return grid->hasFocus();
-    }
+    bool show() { return showActive(window, grid); }
 
     QModelIndex cell(int row, const char* column) const
     {
@@ -355,11 +347,17 @@ void TestDbGrid::dateEditorWithCalendar()
 
     w.click(0, "KUUP");
     QTest::keyClick(w.grid, Qt::Key_Return);
-    auto* editor = qobject_cast<QDateEdit*>(QApplication::focusWidget());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(editor);
-    QVERIFY(editor->calendarPopup());
-    QCOMPARE(editor->date(), QDate(2024, 3, 1));
-    QTest::keyClick(editor, Qt::Key_Up); // the day section steps on
+    QCOMPARE(editor->text(), QStringLiteral("01.03.2024"));
+    // Alt+Down opens the calendar on the date shown; the day picked goes into the editor.
+    QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = editor->findChild<QCalendarWidget*>();
+    QVERIFY(calendar);
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 1));
+    emit calendar->activated(QDate(2024, 3, 2));
+    QCOMPARE(editor->text(), QStringLiteral("02.03.2024"));
     GridWindow::enter(editor);
     QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
     ds->post();
