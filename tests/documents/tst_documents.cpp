@@ -120,6 +120,7 @@ private slots:
     void dateOutsideTheMonthAsks();
     void outgoingLineStartsAtZero();
     void keyboardOnly();
+    void escapeInTheLines();
     void newDocumentTakesItsSortedPlace();
     void childWindowFitsTheMainWindow();
 };
@@ -436,6 +437,31 @@ void TestDocuments::keyboardOnly()
     QVERIFY(a.presenter.standardErrors.isEmpty());
     // The buttons say their keys.
     QCOMPARE(w->IB_UpdateBar1->action(UpdateBar::Post)->toolTip(), QStringLiteral("Salvesta (Ctrl+S)"));
+}
+
+// Esc drops the refused text of a line's cell first, then gives up the line's change.
+void TestDocuments::escapeInTheLines()
+{
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    a.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (50, 12, 4.5, 2.45)"));
+    auto* w = a.open<TFOst>(ChildKind::Ost);
+    w->Pages->setCurrentWidget(w->TabSheet2);
+    DbGrid* lines = w->IB_Grid1;
+    lines->setFocus();
+    lines->setCurrentIndex(lines->gridModel()->index(0, lines->gridModel()->column(QStringLiteral("KOGUS"))));
+    QWidget* editor = enter(lines, QStringLiteral("5kg"));
+    QCOMPARE(a.presenter.standardErrors.size(), 1);
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Edit);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(!lines->indexWidget(lines->currentIndex()));
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(a.modul.QOstD.state(), DataSetState::Browse);
+    QCOMPARE(cell(lines, 0, QStringLiteral("Kogus")), QStringLiteral("4,5"));
 }
 
 void TestDocuments::newDocumentTakesItsSortedPlace()
