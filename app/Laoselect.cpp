@@ -65,6 +65,7 @@ TDSelectLadu::TDSelectLadu(QMainWindow* mainWindow)
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Katkesta"), this);
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        fill(); // OK pressed before the list came in chooses from the list
         // Typed text that is no list entry would make a wrong choice: the dialog stays open.
         if (Ladu->count() > 0 && entryIndex(Ladu) < 0) {
             ErrorBox(QStringLiteral("Valige asutus loendist."));
@@ -100,14 +101,21 @@ void TDSelectLadu::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    if (!m_filled) {
-        m_filled = true;
+    // Filled once the dialog is on the screen at its size: an error box shown while the window
+    // is still being shown would leave it a sliver behind the box.
+    if (!m_filled)
+        QMetaObject::invokeMethod(this, &TDSelectLadu::fill, Qt::QueuedConnection);
+}
+
+void TDSelectLadu::fill()
+{
+    if (!m_filled)
         guarded([this] { FormShow(); });
-    }
 }
 
 void TDSelectLadu::FormShow()
 {
+    m_filled = true;
     Ladu->clear();
     int remembered = 0;
     const auto institutions = readInstitutions(*DModul);

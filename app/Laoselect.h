@@ -27,6 +27,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fill();
+
     QMainWindow* m_mainWindow;
     bool m_filled = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,8 +14,19 @@ class Box : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
     bool closedFromTitleBar = false;
+    // The toolkit would take a lone reject button (Abort) for Esc by itself.
+    bool escapeDoesNothing = false;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (escapeDoesNothing && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         closedFromTitleBar = true;
@@ -23,18 +35,24 @@ protected:
     }
 };
 
+// The toolkit's standard buttons, so that their captions come from its translation.
 struct Button {
-    const char* text;
-    QMessageBox::ButtonRole role;
+    QMessageBox::StandardButton button;
     int result;
 };
+
+// The box titles are the toolkit's standard ones, translated with its other texts.
+QString title(const char* text)
+{
+    return QCoreApplication::translate("QMessageBox", text);
+}
 
 } // namespace
 
 void MessageBoxPresenter::error(const QString& text)
 {
-    Box box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    Box box(QMessageBox::Critical, title("Error"), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
@@ -47,33 +65,32 @@ int MessageBoxPresenter::ask(int style, const QString& text)
     int escapeIndex = -1;
     switch (style) {
     case 0:
-        buttons = {{"&Yes", QMessageBox::YesRole, mrYes}, {"&No", QMessageBox::NoRole, mrNo}};
+        buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}};
         escapeIndex = 1;
         break;
     case 1:
-        buttons = {{"OK", QMessageBox::AcceptRole, mrOk}, {"Cancel", QMessageBox::RejectRole, mrCancel}};
+        buttons = {{QMessageBox::Ok, mrOk}, {QMessageBox::Cancel, mrCancel}};
         escapeIndex = 1;
         break;
     case 3:
-        buttons = {{"OK", QMessageBox::AcceptRole, mrOk}};
+        buttons = {{QMessageBox::Ok, mrOk}};
         escapeIndex = 0;
         break;
     default: // 2, and any unknown style, whose text the caller has replaced already. Neither button
              // may be taken for an escape button: Esc does nothing here.
-        buttons = {{"&Abort", QMessageBox::ActionRole, mrAbort}, {"&Retry", QMessageBox::AcceptRole, mrRetry}};
+        buttons = {{QMessageBox::Abort, mrAbort}, {QMessageBox::Retry, mrRetry}};
         defaultIndex = 1;
         break;
     }
-    Box box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::NoButton,
-            QApplication::activeWindow());
+    Box box(QMessageBox::Information, title("Information"), text, QMessageBox::NoButton, QApplication::activeWindow());
     std::vector<QPushButton*> made;
     for (const Button& b : buttons)
-        made.push_back(box.addButton(QString::fromLatin1(b.text), b.role));
+        made.push_back(box.addButton(b.button));
     box.setDefaultButton(made[size_t(defaultIndex)]);
     if (escapeIndex >= 0)
         box.setEscapeButton(made[size_t(escapeIndex)]);
     else
-        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        box.escapeDoesNothing = true;
     box.exec();
     if (box.closedFromTitleBar)
         return mrCancel;

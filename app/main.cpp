@@ -2,6 +2,7 @@
 
 #include "app/LogoMain.h"
 #include "app/MessageBoxes.h"
+#include "app/Translation.h"
 #include "app/Windows.h"
 #include "app/about.h"
 #include "data/database.h"
@@ -14,8 +15,10 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The name only, no display name: the toolkit appends a display name to every window title,
+    // and the windows' captions are to stand as they are. Error boxes name "Kelvo" themselves.
     QApplication::setApplicationName(QStringLiteral("Kelvo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvo"));
+    installToolkitTranslation();
 
     MessageBoxPresenter presenter;
     setMessagePresenter(&presenter);

@@ -2,8 +2,11 @@
 // fee procedure, the purchases window and the opening balance, the month's calculation with its
 // engine floor and scaling, eating day generation, and the food money report.
 //
-//   bench_kitchen [startup|fee|purchases|calc|report]...   (all when none is named;
-//                                                           QT_QPA_PLATFORM=offscreen without a display)
+//   bench_kitchen [startup|fee|purchases|calc|report|admin]...   (all when none is named;
+//                                                                 QT_QPA_PLATFORM=offscreen without a display)
+//
+// Every database has forced writes on, as the users' databases have; a figure with them off
+// says so.
 
 #include "bench/BenchTimer.h"
 #include "app/File.h"
@@ -29,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -127,10 +131,12 @@ struct Kitchen {
     fb::Attachment att;
     std::unique_ptr<TDModul> modul;
 
-    Kitchen()
+    // Forced writes on, as every user's database has them (the engine's default): each commit
+    // waits for the disk. Off only where a figure says so.
+    explicit Kitchen(bool forcedWrites = true)
     {
         fb::CreateOptions options;
-        options.forcedWrites = false;
+        options.forcedWrites = forcedWrites;
         att = schema::createDatabase(path, options);
         writeIni(ini, path);
         Batch b(att);
@@ -153,6 +159,12 @@ struct Kitchen {
             qFatal("the schema upgrade failed");
     }
     void select(QDate month) { confirmSelection(*modul, 1, QStringLiteral("Lasteaed"), month.month(), month.year()); }
+    // Leaves the file to another process: the embedded engine lets one process at a time have it.
+    void closeModule()
+    {
+        modul.reset();
+        DModul = nullptr;
+    }
 
     // Every twentieth eater of a calculation month is staff.
     void eaters(int n, int groups, bool staff)
@@ -268,9 +280,7 @@ void benchStartUp()
     QTemporaryDir dir;
     const QString sample = dir.filePath(QStringLiteral("sample.gdb"));
     {
-        fb::CreateOptions options;
-        options.forcedWrites = false;
-        fb::Attachment a = schema::createDatabase(sample, options);
+        fb::Attachment a = schema::createDatabase(sample);
         demo::fill(a, QDate(2024, 3, 10));
         a.detach();
     }
@@ -637,6 +647,102 @@ void benchReport(int eaters)
     line(QStringLiteral("preview page switch, slowest:"), worst, QStringLiteral("target < 50 ms"));
 }
 
+// --- 6. kelvo-admin calculate of a large institution's month, as users run it
+
+// Process start to exit, in milliseconds; a failed run is said and counts as nothing measured.
+double adminRun(const QString& dir, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral(KELVO_ADMIN), args);
+    p.waitForFinished(600000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("kelvo-admin %s failed: %s", qPrintable(args.join(u' ')), p.readAll().constData());
+        return 1e18;
+    }
+    return ms;
+}
+
+const QStringList kCalculateMarch = {QStringLiteral("calculate"), QStringLiteral("--institution"), QStringLiteral("1"),
+                                     QStringLiteral("--month"), QStringLiteral("2024-03")};
+
+// 1,000 eaters, 400 foodstuffs; February and March each with 8 purchase documents of 25 lines and
+// a menu sheet of 150 lines every weekday, eating days every weekday. February is calculated, so
+// that March carries its debts.
+struct LargeMonth {
+    Kitchen k;
+    explicit LargeMonth(bool forcedWrites)
+        : k(forcedWrites)
+    {
+        k.foods(400);
+        k.eaters(1000, 10, true);
+        int id = 1;
+        for (QDate month : {kFebruary, kMarch}) {
+            const int sheets = int(weekdays(month).size());
+            k.eatingDays(1000, month);
+            k.purchases(month, id, 8, 8 * 25, 400, false);
+            k.outgoing(month, id, sheets, sheets * 150, 400);
+            id += 100;
+        }
+        k.openModule();
+        k.closeModule();
+        adminRun(k.dir.path(), {QStringLiteral("calculate"), QStringLiteral("--institution"), QStringLiteral("1"),
+                                QStringLiteral("--month"), QStringLiteral("2024-02")});
+    }
+    double calculate(int runs) { return bestOf(runs, [&] { adminRun(k.dir.path(), kCalculateMarch); }); }
+};
+
+// The database of `month` served over TCP by a Firebird server on the loopback address, when one
+// runs and may open the file; an empty text when it can.
+QString serveOverLoopback(LargeMonth& month)
+{
+    const QString path = month.k.path;
+    // The server runs as a user of its own.
+    QFile::setPermissions(month.k.dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                    | QFileDevice::WriteOther);
+    try {
+        fb::Attachment a = fb::Attachment::attach(QStringLiteral("127.0.0.1:") + path);
+        a.detach();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what()).section(u'\n', 0, 0);
+    }
+    QFile ini(month.k.ini);
+    if (!ini.open(QIODevice::WriteOnly))
+        qFatal("cannot write kelvo.ini");
+    ini.write(QStringLiteral("[Database]\nServer=127.0.0.1\nPath=%1\nProtocol=2\n").arg(path).toUtf8());
+    return QString();
+}
+
+void benchAdminCalculation()
+{
+    out << "6. kelvo-admin calculate, March of a large institution (1,000 eaters, 400 foodstuffs,\n"
+           "   8 purchase documents of 25 lines and a menu sheet of 150 lines every weekday), process start to exit\n";
+    LargeMonth on(true);
+    LargeMonth off(false);
+    const double embedded = on.calculate(3);
+    const double embeddedOff = off.calculate(3);
+    line(QStringLiteral("embedded, forced writes on:"), embedded, QStringLiteral("target < 1000 ms"));
+    line(QStringLiteral("embedded, forced writes off (for comparison):"), embeddedOff,
+         QStringLiteral("on / off %1x, aim <= 1.5x").arg(embedded / embeddedOff, 0, 'f', 2));
+    const QString refused = serveOverLoopback(on);
+    if (!refused.isEmpty()) {
+        out << QStringLiteral("  over TCP on the loopback address: skipped, no server to use (%1)\n").arg(refused);
+        return;
+    }
+    serveOverLoopback(off);
+    const double tcp = on.calculate(3);
+    const double tcpOff = off.calculate(3);
+    line(QStringLiteral("server on 127.0.0.1, forced writes on:"), tcp, QStringLiteral("target < 1500 ms"));
+    line(QStringLiteral("server on 127.0.0.1, forced writes off (for comparison):"), tcpOff,
+         QStringLiteral("on / off %1x, aim <= 1.5x").arg(tcp / tcpOff, 0, 'f', 2));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -646,7 +752,7 @@ int main(int argc, char** argv)
     QStringList sections = app.arguments().mid(1);
     if (sections.isEmpty())
         sections = {QStringLiteral("startup"), QStringLiteral("fee"), QStringLiteral("purchases"), QStringLiteral("calc"),
-                    QStringLiteral("report")};
+                    QStringLiteral("report"), QStringLiteral("admin")};
     for (const QString& s : sections) {
         if (s == u"startup")
             benchStartUp();
@@ -656,6 +762,8 @@ int main(int argc, char** argv)
             benchPurchases();
         else if (s == u"calc")
             benchCalculation();
+        else if (s == u"admin")
+            benchAdminCalculation();
         else if (s == u"report") {
             benchReport(2000);
             // A page holds about fifty eaters: this many make over 60 pages.

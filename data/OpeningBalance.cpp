@@ -46,29 +46,35 @@ private:
     std::optional<DataSource> m_own;
 };
 
-// The stock of one foodstuff while its rows are summed: the quantity is minus the stock (stock
-// coming in is negative), the price is the running unit price.
+// The stock of one foodstuff while its rows are summed, valued as CRT_M_RAPORT values it: an
+// incoming row always moves the price to the weighted average of what was there and what came
+// (a stock that comes to nothing is worth nothing), an outgoing row leaves at that price. The
+// operations are the procedure's own, in its order, so both arrive at the same figures.
 struct Group {
     QString foodstuff;
-    double quantity = 0;
+    double stock = 0;
     double price = 0;
 
-    void start(const QString& code, double kogus, double summa)
+    void start(const QString& code)
     {
         foodstuff = code;
-        quantity = kogus;
-        price = summa;
+        stock = 0;
+        price = 0;
     }
 
-    void add(double kogus, double summa)
+    // kogus: stock coming in is negative; hind: the value coming in. A purchase line is incoming
+    // whatever its sign (a return lowers the stock at its own value).
+    void add(bool incoming, double kogus, double hind)
     {
-        const double newQuantity = kogus + quantity;
-        // A stock that holds nothing takes the price of what comes in; without this a foodstuff
-        // once used up exactly (its line of quantity 0 has price 0) would be valued at 0 ever after.
-        const bool empty = std::abs(quantity) < 0.001;
-        if (kogus < 0 && (price > 0.01 || price < -0.01 || empty))
-            price = std::abs(newQuantity) >= 0.001 ? (summa * kogus + price * quantity) / newQuantity : 0;
-        quantity = newQuantity;
+        if (incoming) {
+            const double bought = -kogus;
+            const double newStock = stock + bought;
+            const double value = price * stock + hind;
+            price = std::abs(newStock) >= 0.001 ? value / newStock : 0;
+            stock = newStock;
+        } else {
+            stock = stock - kogus;
+        }
     }
 };
 
@@ -115,20 +121,18 @@ private:
         rows.setParam(QStringLiteral("asutus"), m.InstitutionId);
         rows.setParam(QStringLiteral("KUUP1"), previousMonth);
         rows.setParam(QStringLiteral("KUUP2"), thisMonth);
-        // The cursor's UNION delivers the rows sorted by foodstuff, opening balance first, then by
-        // date, incoming before outgoing: the groups below depend on that order.
+        // The cursor delivers the rows sorted by foodstuff, then by date, a day's incoming rows
+        // before its outgoing ones: the groups below depend on that order.
         Group group;
         for (rows.open(); !rows.eof(); rows.next()) {
             const QString code = rows.value(QStringLiteral("KAUP")).toString();
-            const double kogus = rows.value(QStringLiteral("KOGUS")).toDouble();
-            const double summa = rows.value(QStringLiteral("SUMMA")).toDouble();
             if (code != group.foodstuff) {
                 if (!group.foodstuff.isEmpty())
                     writeLine(group);
-                group.start(code, kogus, summa);
-            } else {
-                group.add(kogus, summa);
+                group.start(code);
             }
+            group.add(rows.value(QStringLiteral("LIIK")).toInt() == 0, rows.value(QStringLiteral("KOGUS")).toDouble(),
+                      rows.value(QStringLiteral("HIND")).toDouble());
         }
         if (!group.foodstuff.isEmpty())
             writeLine(group);
@@ -144,11 +148,10 @@ private:
         DataSet& lines = m.QOstD;
         // Sums of many movements carry float noise (0.5999999…): the quantity is stored as it is
         // shown, to the gram, never -0; the value stays that of the unrounded stock.
-        const double quantity = roundToScale(-group.quantity, 3);
         lines.append();
         lines.setValue(QStringLiteral("KAUP"), group.foodstuff);
-        lines.setValue(QStringLiteral("KOGUS"), quantity);
-        lines.setValue(QStringLiteral("HIND"), -group.quantity * group.price);
+        lines.setValue(QStringLiteral("KOGUS"), roundToScale(group.stock, 3));
+        lines.setValue(QStringLiteral("HIND"), group.stock * group.price);
         lines.post();
         // The stored total, rounded to cents, so that the document's total is the sum of its lines.
         m_total += lines.value(QStringLiteral("HIND")).toDouble();

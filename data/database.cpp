@@ -232,16 +232,21 @@ void TDModul::setUpCatalogue()
 
     QMaksumus.setSql(QStringLiteral("SELECT * FROM SOOK where asutusid=:asutus for update"));
 
-    // A purchase line of quantity 0 (the opening balance writes one for a foodstuff used up
-    // exactly) has no unit price to divide out: it counts as 0.
+    // Every movement of the range once, in the order and with the values the stock procedure
+    // CRT_M_RAPORT walks them (by foodstuff and date, a day's purchases before its use, by document),
+    // so that the opening balance carries exactly the stock that procedure values at the month's
+    // end. Stock coming in is negative; HIND is the value coming in, the purchase line's total.
+    // Empty quantities and totals count as 0; lines of no foodstuff count for none.
     CLaojaak.setSql(QStringLiteral(
-        "select kaup,laojaak*-1 as ljaak,kuup,-1*kogus as kogus, iif(kogus=0,0,hind/kogus) as summa "
-        "from ost_d join ost_m on master=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 union all "
-        "select kaup,1-1 as ljaak,kuup,"
-        "(kogus1+kogus2+kogus3+kogus4) as kogus,0*kogus1 as summa from myyk_d join myyk_m on master=id "
-        "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
-        // Every line counts, also two alike; the order is the one the balance relies on.
-        "order by 1,2,3,4,5"));
+        "select kaup,kuup,0 as liik,id as dok,-1*coalesce(kogus,0e0) as kogus,"
+        "cast(coalesce(hind,0) as double precision) as hind "
+        "from ost_d join ost_m on master=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+        "and kaup is not null union all "
+        "select kaup,kuup,1,id,"
+        "coalesce(kogus1,0e0)+coalesce(kogus2,0e0)+coalesce(kogus3,0e0)+coalesce(kogus4,0e0),0e0 "
+        "from myyk_d join myyk_m on master=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+        "and kaup is not null "
+        "order by 1,2,3,4"));
     COstud.setSql(QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
                                  "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
     CMyygid.setSql(QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "

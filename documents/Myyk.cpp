@@ -34,8 +34,12 @@ TFMyyk::TFMyyk(QWidget* parent)
         s.width = c.width;
         order << QString::fromLatin1(c.name);
     }
-    for (const char* meal : {"KOGUS1", "KOGUS2", "KOGUS3", "KOGUS4"})
-        QMyykD->columnSettings(QString::fromLatin1(meal)).defaultValue = 0;
+    // A meal quantity is a number that adds up: a cleared cell is 0, never NULL.
+    for (const char* meal : {"KOGUS1", "KOGUS2", "KOGUS3", "KOGUS4"}) {
+        ColumnSettings& quantity = QMyykD->columnSettings(QString::fromLatin1(meal));
+        quantity.defaultValue = 0;
+        quantity.emptyValue = 0;
+    }
     QMyykD->columnSettings(QStringLiteral("MASTER")).hidden = true;
     QMyykD->setColorScheme(true);
     QMyykD->setTwoStepDelete(true);

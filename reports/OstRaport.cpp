@@ -16,11 +16,13 @@ TROstRaport::TROstRaport(TDModul& modul, QObject* owner)
     ruledColumnHeader(6.9, rules, {QStringLiteral("Kood"), QStringLiteral("Toiduaine"), QStringLiteral("Ühik"),
                                    QStringLiteral("Kogus"), QStringLiteral("Summa")});
 
+    // The accountant matches invoices by their numbers: room for one of 20 characters, printed
+    // whole (a wider one shrinks its type).
     Band& document = QReport.detail(5.3);
     document.text(0, 1, QStringLiteral("Dok.:"), 9);
-    document.value(9, 1, QStringLiteral("NR"), 11);
-    document.value(21, 1, QStringLiteral("KUUP"), 16);
-    document.value(38, 1, QStringLiteral("FIRMA"));
+    document.value(9, 1, QStringLiteral("NR"), 36).whole();
+    document.value(46, 1, QStringLiteral("KUUP"), 16);
+    document.value(63, 1, QStringLiteral("FIRMA"));
 
     SubDetail& lines = QReport.addSubDetail(detailByParameter(modul.IBOOst, QStringLiteral("ID"), modul.IBOOstD,
                                                               QStringLiteral("id")));

@@ -28,6 +28,10 @@
 
 namespace reports {
 
+std::function<InstalledPrinters()> installedPrinters = [] {
+    return InstalledPrinters{QPrinterInfo::defaultPrinterName(), QPrinterInfo::availablePrinterNames()};
+};
+
 namespace {
 
 // The number a text begins with, as people type it: leading blanks and one sign are accepted,
@@ -238,20 +242,36 @@ void TfrmNetPrev::PrintClick()
     const report::Document* document = QRPreview1->document();
     if (!document)
         return;
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (printer.isNull()) {
-        // Without a printer the report can still leave the office as a file.
-        if (MsgBox(0, QStringLiteral("Printerit ei ole paigaldatud. Kas salvestada aruanne PDF-failina?")) == mrYes)
-            PdfClick();
+    if (!m_printer && !choosePrinter())
         return;
-    }
     try {
-        if (!m_printer)
-            m_printer = std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
         report::printDocument(*document, *m_printer);
     } catch (const report::ReportError& e) {
         ErrorBoxText(e.message());
     }
+}
+
+// The printer of the window's prints: the default one; without a default, the one the user picks
+// from those installed; without any printer, the report can still leave the office as a PDF file.
+bool TfrmNetPrev::choosePrinter()
+{
+    const InstalledPrinters printers = installedPrinters();
+    if (printers.names.isEmpty()) {
+        if (MsgBox(0, QStringLiteral("Printerit ei ole paigaldatud. Kas salvestada aruanne PDF-failina?")) == mrYes)
+            PdfClick();
+        return false;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!printers.defaultName.isEmpty()) {
+        printer->setPrinterName(printers.defaultName);
+    } else {
+        printer->setPrinterName(printers.names.constFirst());
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    m_printer = std::move(printer);
+    return true;
 }
 
 void TfrmNetPrev::PdfClick()
@@ -262,6 +282,8 @@ void TfrmNetPrev::PdfClick()
     QFileDialog dialog(this, QStringLiteral("Aruande salvestamine PDF-failina"), proposedFileName(),
                        QStringLiteral("PDF-failid (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The toolkit's own dialog, which speaks the program's language; a desktop's dialog would not.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

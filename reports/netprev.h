@@ -2,8 +2,10 @@
 // The preview window of every report: one page at a time, page and zoom, printing and PDF.
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -93,11 +95,20 @@ protected:
 private:
     // The name a saved PDF is offered under: the report title and the period.
     QString proposedFileName() const;
+    bool choosePrinter();
 
     QPointer<PrintJob> m_job;
     QString m_periodText;
     std::unique_ptr<QPrinter> m_printer; // set up once, then kept for the window's prints
 };
+
+// The printers installed on this machine: the default one's name (empty when none is set as the
+// default) and every printer's name. The tests put printers of their own here.
+struct InstalledPrinters {
+    QString defaultName;
+    QStringList names;
+};
+extern std::function<InstalledPrinters()> installedPrinters;
 
 // The main window's preview hook: a new preview window over `owner`, maximised and on top,
 // captioned with the report title.

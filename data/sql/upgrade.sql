@@ -3,64 +3,46 @@ ALTER PROCEDURE CRT_TASU_RAPORT (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE)
 RETURNS (ERR INTEGER)
 AS
   DECLARE VARIABLE laps INTEGER;
-  DECLARE VARIABLE tasu NUMERIC(10,2);
-  DECLARE VARIABLE cday DATE;
-  DECLARE VARIABLE hind1 NUMERIC(10,2);
-  DECLARE VARIABLE hind2 NUMERIC(10,2);
-  DECLARE VARIABLE hind3 NUMERIC(10,2);
-  DECLARE VARIABLE hind4 NUMERIC(10,2);
-  DECLARE VARIABLE kord1 SMALLINT;
-  DECLARE VARIABLE kord2 SMALLINT;
-  DECLARE VARIABLE kord3 SMALLINT;
-  DECLARE VARIABLE kord4 SMALLINT;
+  DECLARE VARIABLE tasu NUMERIC(15,2);
+  DECLARE VARIABLE paevi INTEGER;
+  DECLARE VARIABLE volg NUMERIC(15,2);
+  DECLARE VARIABLE hinnata INTEGER;
 BEGIN
   ERR = 0;
 
-  /* Every eater of the institution gets the month's row afresh, eating days or not. What was
+  /* One pass per eater, and each fee row written once: a row per eating day would write the
+     same pages over and over, each write waiting for the disk.
+     Every eater of the institution gets the month's row afresh, eating days or not. What was
      paid in the month is kept: calculating a month again must not lose recorded payments. */
   for select id from laps where asutusid=:asutus into :laps do
   begin
-    update tasu set tasu=0,paevi=0,volg=0 where lapsid=:laps and kuup=:kuup1;
-    if (row_count = 0) then
-      insert into tasu (lapsid,kuup,tasu,tasutud,paevi,volg) values (:laps,:kuup1,0,0,0,0);
-  end
-
-  /* The debt carried from the month before (its first day is the only date in the window):
-     its fee plus the debt it carried minus what was paid. An emptied amount counts as 0, so a
-     cleared payment never wipes out the debt, and the debt is carried whether or not the
-     month's days have their cost rows. */
-  for select lapsid from tasu where kuup=:kuup1 and lapsid in(select id from laps where asutusid=:asutus)
-    into :laps do
-  begin
-    tasu = 0;
+    /* The debt carried from the month before (its first day is the only date in the window):
+       its fee plus the debt it carried minus what was paid. An emptied amount counts as 0, so a
+       cleared payment never wipes out the debt, and the debt is carried whether or not the
+       month's days have their cost rows. */
+    volg = null;
     select sum(coalesce(tasu,0)+coalesce(volg,0)-coalesce(tasutud,0)) from tasu
-      where lapsid=:laps and kuup<:kuup1 and kuup>:kuup1-32 into :tasu;
-    if (tasu is null) then
-      tasu = 0;
-    update tasu set volg=:tasu where lapsid=:laps and kuup=:kuup1;
-  end
+      where lapsid=:laps and kuup<:kuup1 and kuup>:kuup1-32 into :volg;
+    if (volg is null) then
+      volg = 0;
 
-  /* The cost of the eating days, day by day, at the day's portion costs in cents. */
-  cday = kuup1;
-  while (cday < kuup2) do
-  begin
-    for select hind1,hind2,hind3,hind4 from sook where asutusid=:ASUTUS and KUUP=:cday
-      into :hind1,:hind2,:hind3,:hind4 do
-    begin
-      for select lapsid,tasu from tasu where kuup=:kuup1 and lapsid in(select id from laps where asutusid=:asutus)
-        into :laps,:tasu do
-      begin
-        kord1 = 0;
-        kord2 = 0;
-        kord3 = 0;
-        kord4 = 0;
-        select H,L,O,U from soogipaevad where lapsid=:laps and kuup=:cday into :kord1,:kord2,:kord3,:kord4;
-        if (kord1+kord2+kord3+kord4 > 0) then
-          update tasu set tasu=tasu+(:kord1*:hind1+:kord2*:hind2+:kord3*:hind3+:kord4*:hind4),paevi=paevi+1
-            where lapsid=:laps and kuup=:kuup1;
-      end
-    end
-    cday = cday + 1;
+    /* The eating days at each cost row of their day, the portion costs in cents; a day with
+       two cost rows counts twice. A portion cost left empty leaves the fee empty. */
+    select coalesce(sum(p.h*cast(s.hind1 as numeric(10,2)) + p.l*cast(s.hind2 as numeric(10,2))
+                      + p.o*cast(s.hind3 as numeric(10,2)) + p.u*cast(s.hind4 as numeric(10,2))), 0),
+           count(*),
+           count(p.h*cast(s.hind1 as numeric(10,2)) + p.l*cast(s.hind2 as numeric(10,2))
+                 + p.o*cast(s.hind3 as numeric(10,2)) + p.u*cast(s.hind4 as numeric(10,2)))
+      from soogipaevad p
+      join sook s on s.asutusid=:asutus and s.kuup=p.kuup
+      where p.lapsid=:laps and p.kuup>=:kuup1 and p.kuup<:kuup2 and p.h+p.l+p.o+p.u > 0
+      into :tasu, :paevi, :hinnata;
+    if (hinnata < paevi) then
+      tasu = null;
+
+    update tasu set tasu=:tasu,paevi=:paevi,volg=:volg where lapsid=:laps and kuup=:kuup1;
+    if (row_count = 0) then
+      insert into tasu (lapsid,kuup,tasu,tasutud,paevi,volg) values (:laps,:kuup1,:tasu,0,:paevi,:volg);
   end
 END^!
 SET TERM ; ^!

@@ -594,7 +594,9 @@ void DataSet::setValue(int index, const QVariant& v)
     const Field& f = m_fields.at(size_t(index));
     if (!f.calculated && m_state == DataSetState::Browse)
         edit();
-    const QVariant value = coerce(f, v);
+    QVariant value = coerce(f, v);
+    if (!value.isValid() && f.settings.emptyValue.isValid())
+        value = coerce(f, f.settings.emptyValue);
     Record& r = currentRecord();
     r.values[size_t(index)] = value;
     if (!f.calculated) {

@@ -18,6 +18,7 @@ struct ColumnSettings {
     bool dateOnly = false;   // a date without time of day
     bool required = false;   // a row without a value is refused when posted
     QVariant defaultValue;   // given to a new row whose column is still empty
+    QVariant emptyValue;     // stored in place of a value that is cleared (a number that must not be NULL)
 };
 
 enum class FieldType { Integer, Number, Text, Date, DateTime, Time, Boolean, Binary, Other };

@@ -31,7 +31,11 @@ struct CompiledElement {
     const Element* def = nullptr;
     Expression expression; // values only
     int level = 0;         // whose rows the aggregates add up: 0 the main rows, k + 1 sub-detail k
+    FreeSpan free;         // texts: where a whole value may grow to
 };
+
+// Between a grown text and what stands beside it.
+constexpr double kGap = 0.5;
 
 struct CompiledBand {
     const Band* def = nullptr;
@@ -149,7 +153,75 @@ private:
         for (CompiledElement& ce : cb->elements)
             if (ce.expression.hasAggregates())
                 m_aggregates[size_t(ce.level)].push_back(&ce);
+        findFreeSpans(*cb);
         m_bands[band] = std::move(cb);
+    }
+
+    // A text's box across the printable area, and from its top down to its foot.
+    QRectF boxOf(const Element& e) const
+    {
+        const double w = e.box.width() < 0 ? m_report.page.printableWidth() - e.box.x() : e.box.width();
+        const double h = e.box.height() > 0 ? e.box.height() : lineHeight(fontOf(e).pointSize);
+        return QRectF(e.box.x(), e.box.y(), w, h);
+    }
+
+    // For each text: the room on its line up to the nearest text, rule or frame edge beside it.
+    void findFreeSpans(CompiledBand& band) const
+    {
+        const double bandHeight = band.def->height();
+        struct Upright {
+            double x, top, bottom;
+        };
+        std::vector<Upright> uprights;
+        std::vector<QRectF> texts;
+        for (const CompiledElement& ce : band.elements) {
+            const Element& e = *ce.def;
+            switch (e.kind) {
+            case Element::Kind::Text:
+            case Element::Kind::Value:
+                texts.push_back(boxOf(e));
+                break;
+            case Element::Kind::Line:
+                if (e.line.x1() == e.line.x2())
+                    uprights.push_back({e.line.x1(), std::min(e.line.y1(), e.line.y2() < 0 ? bandHeight : e.line.y2()),
+                                        std::max(e.line.y1(), e.line.y2() < 0 ? bandHeight : e.line.y2())});
+                break;
+            case Element::Kind::Frame: {
+                const double w = e.box.width() < 0 ? m_report.page.printableWidth() - e.box.x() : e.box.width();
+                const double bottom = e.box.height() > 0 ? e.box.bottom() : bandHeight;
+                uprights.push_back({e.box.x(), e.box.y(), bottom});
+                uprights.push_back({e.box.x() + w, e.box.y(), bottom});
+                break;
+            }
+            }
+        }
+        size_t t = 0;
+        for (CompiledElement& ce : band.elements) {
+            if (ce.def->kind != Element::Kind::Text && ce.def->kind != Element::Kind::Value)
+                continue;
+            const size_t self = t++;
+            const QRectF box = texts[self];
+            FreeSpan span{0, m_report.page.printableWidth()};
+            const auto beside = [&](double x) {
+                if (x <= box.left() + kTolerance)
+                    span.left = std::max(span.left, x + kGap);
+                else if (x >= box.right() - kTolerance)
+                    span.right = std::min(span.right, x - kGap);
+            };
+            for (const Upright& u : uprights)
+                if (u.top < box.bottom() && u.bottom > box.top())
+                    beside(u.x);
+            for (size_t o = 0; o < texts.size(); ++o) {
+                const QRectF& other = texts[o];
+                if (o == self || other.top() >= box.bottom() || other.bottom() <= box.top())
+                    continue;
+                if (other.right() <= box.left() + kTolerance)
+                    beside(other.right());
+                else if (other.left() >= box.right() - kTolerance)
+                    beside(other.left());
+            }
+            ce.free = span;
+        }
     }
 
     double roomNeeded(const Band& band) const
@@ -187,6 +259,17 @@ private:
     void openGroups(size_t from, const EvalContext& firstRow)
     {
         const auto& groups = m_report.groups();
+        // The headers keep the group's first row with them: none of them ends a page.
+        double room = 0;
+        for (size_t i = from; i < groups.size(); ++i)
+            if (const Band* header = groups[i].headerBand())
+                room += header->height();
+        if (room > 0) {
+            if (const CompiledBand* row = compiled(m_report.band(BandKind::Detail)))
+                room += row->roomNeeded;
+            if (!m_fresh && m_y + room > m_report.page.printableBottom() + kTolerance)
+                startPage(firstRow);
+        }
         for (size_t i = from; i < groups.size(); ++i) {
             // The report's first group finds its page still empty.
             if (groups[i].newPage && !m_fresh)
@@ -269,18 +352,27 @@ private:
             case Element::Kind::Text:
             case Element::Kind::Value: {
                 item.kind = PageItem::Kind::Text;
-                item.text = e.kind == Element::Kind::Text
-                                ? e.text
-                                : formatValue(ce.expression.evaluate(context), e.mask, m_options.format);
+                bool isName = false;
+                if (e.kind == Element::Kind::Text) {
+                    item.text = e.text;
+                } else {
+                    const QVariant value = ce.expression.evaluate(context);
+                    isName = value.typeId() == QMetaType::QString;
+                    item.text = formatValue(value, e.mask, m_options.format);
+                }
                 if (e.onPrint)
                     e.onPrint(item.text);
                 if (item.text.isEmpty())
                     continue;
                 item.font = fontOf(e);
                 item.align = e.align;
-                const double w = e.box.width() < 0 ? width - e.box.x() : e.box.width();
-                const double h = e.box.height() > 0 ? e.box.height() : lineHeight(item.font.pointSize);
-                item.rect = QRectF(left + e.box.x(), m_y + e.box.y(), w, h);
+                const QRectF box = boxOf(e);
+                const bool whole = e.fit == Element::Fit::AsItComes ? !isName : e.fit == Element::Fit::Whole;
+                const FittedText fitted = fitText(m_options.textWidth, item.text, item.font, item.align, box.left(),
+                                                  box.right(), whole, ce.free);
+                item.text = fitted.text;
+                item.font.pointSize = fitted.pointSize;
+                item.rect = QRectF(left + fitted.left, m_y + box.y(), fitted.right - fitted.left, box.height());
                 break;
             }
             case Element::Kind::Line: {

@@ -79,7 +79,10 @@ void paintPage(QPainter& painter, const Page& page, double pixelsPerMm)
         case PageItem::Kind::Text:
             painter.setPen(Qt::black);
             painter.setFont(paintFont(item.font, pixelsPerMm, dpi));
-            painter.drawText(px(item.rect), int(alignment(item.align) | Qt::AlignTop | Qt::TextSingleLine), item.text);
+            // The layout has fitted the text to its box; a hair's difference in how a device sets
+            // it must not cut a character off.
+            painter.drawText(px(item.rect), int(alignment(item.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip),
+                             item.text);
             break;
         case PageItem::Kind::Line:
             painter.setPen(pen(item.lineWidth));

@@ -58,6 +58,11 @@ struct Element {
     const SubDetail* sumOver = nullptr;
     // Replaces the text just before it is printed (a caption filled in at print time).
     std::function<void(QString& text)> onPrint;
+    // What a text too wide for its box gives up. Whole: its size, then room beside it (numbers,
+    // dates, codes: never a character less). Shortened: at most two points, then its end for "…"
+    // (names). As it comes: a value that is text is a name, everything else is whole.
+    enum class Fit { AsItComes, Whole, Shortened };
+    Fit fit = Fit::AsItComes;
 
     Element& right() { align = Align::Right; return *this; }
     Element& center() { align = Align::Center; return *this; }
@@ -69,6 +74,8 @@ struct Element {
     Element& thickness(double mm) { lineWidth = mm; return *this; }
     Element& over(const SubDetail& sub) { sumOver = &sub; return *this; }
     Element& printing(std::function<void(QString&)> handler) { onPrint = std::move(handler); return *this; }
+    Element& whole() { fit = Fit::Whole; return *this; }
+    Element& shortened() { fit = Fit::Shortened; return *this; }
 };
 
 enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, SubDetail, SubDetailFooter, GroupFooter, Summary };

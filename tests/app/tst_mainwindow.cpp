@@ -4,6 +4,7 @@
 #include "app/LogoMain.h"
 #include "app/Laoselect.h"
 #include "app/MessageBoxes.h"
+#include "app/Translation.h"
 #include "data/database.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/fixtures/ScriptedPresenter.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -19,7 +21,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -57,8 +61,11 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void messageBoxAnswers_data();
     void messageBoxAnswers();
+    void errorBoxesSpeakEstonian();
+    void selectionKeepsItsSizeOnAnError();
     void firstSelectionProposesToday();
     void confirmingSetsTheSelection_data();
     void confirmingSetsTheSelection();
@@ -71,19 +78,28 @@ private slots:
     void menuHasItsEntries();
 };
 
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(installToolkitTranslation());
+}
+
+// The boxes speak Estonian through the toolkit's translation the program ships.
 void TestMainWindow::messageBoxAnswers_data()
 {
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("keys"); // E: Enter, X: Esc, C: close box
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Yes/No, Enter") << 0 << "E" << int(mrYes) << "küsimus";
-    QTest::newRow("Yes/No, Esc") << 0 << "X" << int(mrNo) << "küsimus";
-    QTest::newRow("Yes/No, close box") << 0 << "C" << int(mrCancel) << "küsimus";
-    QTest::newRow("OK/Cancel, Esc") << 1 << "X" << int(mrCancel) << "küsimus";
-    QTest::newRow("Abort/Retry, Esc does nothing, Enter retries") << 2 << "XE" << int(mrRetry) << "küsimus";
-    QTest::newRow("OK, Esc") << 3 << "X" << int(mrOk) << "küsimus";
-    QTest::newRow("unknown style") << 4 << "E" << int(mrRetry) << "Vale MsgBox-i stiil";
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList yesNo{"&Jah", "&Ei"};
+    const QStringList abortRetry{"Katkesta", "Proovi uuesti"};
+    QTest::newRow("Yes/No, Enter") << 0 << "E" << int(mrYes) << "küsimus" << yesNo;
+    QTest::newRow("Yes/No, Esc") << 0 << "X" << int(mrNo) << "küsimus" << yesNo;
+    QTest::newRow("Yes/No, close box") << 0 << "C" << int(mrCancel) << "küsimus" << yesNo;
+    QTest::newRow("OK/Cancel, Esc") << 1 << "X" << int(mrCancel) << "küsimus" << QStringList{"OK", "Loobu"};
+    QTest::newRow("Abort/Retry, Esc does nothing, Enter retries") << 2 << "XE" << int(mrRetry) << "küsimus" << abortRetry;
+    QTest::newRow("OK, Esc") << 3 << "X" << int(mrOk) << "küsimus" << QStringList{"OK"};
+    QTest::newRow("unknown style") << 4 << "E" << int(mrRetry) << "Vale MsgBox-i stiil" << abortRetry;
 }
 
 void TestMainWindow::messageBoxAnswers()
@@ -92,16 +108,19 @@ void TestMainWindow::messageBoxAnswers()
     QFETCH(QString, keys);
     QFETCH(int, result);
     QFETCH(QString, text);
+    QFETCH(QStringList, buttons);
     MessageBoxPresenter presenter;
     setMessagePresenter(&presenter);
     QString shown;
-    QStringList buttons;
+    QString title;
+    QStringList captions;
     whenModal([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         QVERIFY(box);
         shown = box->text();
+        title = box->windowTitle();
         for (QAbstractButton* b : box->buttons())
-            buttons << b->text();
+            captions << b->text();
         for (QChar k : keys) {
             if (k == u'E')
                 QTest::keyClick(box, Qt::Key_Return);
@@ -115,8 +134,62 @@ void TestMainWindow::messageBoxAnswers()
     setMessagePresenter(nullptr);
     QCOMPARE(got, result);
     QCOMPARE(shown, text);
-    if (style >= 2 && style != 3)
-        QVERIFY(buttons.contains(QStringLiteral("&Abort")) && buttons.contains(QStringLiteral("&Retry")));
+    QCOMPARE(title, QStringLiteral("Teave"));
+    captions.sort();
+    buttons.sort();
+    QCOMPARE(captions, buttons);
+}
+
+void TestMainWindow::errorBoxesSpeakEstonian()
+{
+    MessageBoxPresenter presenter;
+    QStringList seen;
+    const auto look = [&seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        seen << box->windowTitle() + u':' + box->buttons().value(0)->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    whenModal(look);
+    presenter.error(QStringLiteral("viga"));
+    whenModal(look);
+    presenter.standardError(QStringLiteral("viga"));
+    // The standard error box keeps the program's name as its title.
+    QCOMPARE(seen, (QStringList{"Viga:OK", "Kelvo:OK"}));
+}
+
+// An error while the list fills is shown once the dialog stands on the screen at its size.
+void TestMainWindow::selectionKeepsItsSizeOnAnError()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("kelvo.ini"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Database]\nPath=" + dir.filePath(QStringLiteral("puudub/kelvo.gdb")).toUtf8() + "\n");
+    f.close();
+    ScriptedPresenter presenter;
+    TDModul modul(ini);
+    DModul = &modul;
+    TLogoAppForm window;
+    TDSelectLadu dialog(&window);
+    const qsizetype before = presenter.errors.size() + presenter.standardErrors.size();
+    QSize atError;
+    bool shownAtError = false;
+    presenter.onMessage = [&] {
+        atError = dialog.size();
+        shownAtError = dialog.windowHandle() && dialog.windowHandle()->isVisible();
+    };
+    QTimer close;
+    connect(&close, &QTimer::timeout, &dialog, [&] {
+        if (presenter.errors.size() + presenter.standardErrors.size() > before)
+            dialog.reject();
+    });
+    close.start(0);
+    dialog.exec();
+    DModul = nullptr;
+    QVERIFY(presenter.errors.size() + presenter.standardErrors.size() > before);
+    QVERIFY(shownAtError);
+    QCOMPARE(atError, dialog.sizeHint());
 }
 
 void TestMainWindow::firstSelectionProposesToday()

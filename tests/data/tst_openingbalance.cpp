@@ -7,7 +7,11 @@
 #include "tests/fixtures/TestDatabase.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -17,7 +21,8 @@ const QString kQuestion = QStringLiteral("Algsaldo puudub! Kas soovite arvutada?
 //   "P 2024-02-02 12 10 20"    purchase of 10 for a line total of 20
 //   "A 2024-02-01 12 4 8"      an opening balance line (document marked LAOJAAK 1)
 //   "U 2024-02-03 12 1 2 0 1"  used at breakfast, lunch, snack and dinner
-// A foodstuff "-" is none; a trailing "@2" puts the document in institution 2.
+// A foodstuff "-" is none, a quantity or total "-" is empty (NULL); a trailing "@2" puts the
+// document in institution 2.
 void addMovement(TestDatabase& db, const QString& movement)
 {
     static int id = 100;
@@ -25,20 +30,53 @@ void addMovement(TestDatabase& db, const QString& movement)
     QStringList w = movement.split(u' ');
     const int institution = w.last().startsWith(u'@') ? w.takeLast().mid(1).toInt() : 1;
     const QDate date = QDate::fromString(w[1], Qt::ISODate);
+    const auto number = [&w](int i) { return w[i] == QLatin1String("-") ? QVariant() : QVariant(w[i].toDouble()); };
     const QVariant food = w[2] == QLatin1String("-") ? QVariant() : QVariant(w[2].toInt());
     if (w[0] == QLatin1String("U")) {
         db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, ?, ?)"), {id, institution, date});
         db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (?, ?, ?, ?, ?, ?)"),
-                {id, food, w[3].toDouble(), w[4].toDouble(), w[5].toDouble(), w[6].toDouble()});
+                {id, food, number(3), number(4), number(5), number(6)});
         return;
     }
     db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma) values (?, ?, ?, ?, 'Tarnija')"),
             {id, institution, date, w[0] == QLatin1String("A") ? 1 : 0});
     db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
-            {id, food, w[3].toDouble(), w[4].toDouble()});
+            {id, food, number(3), number(4)});
 }
 
-// Two institutions, three foodstuffs, and the generators above the rows made here.
+// A February of many foodstuffs with its own opening balance, bought and used in random order on
+// random days: used before bought, bought again after running out, more used than there was,
+// purchase lines without a total, meal cells left empty.
+QStringList generatedFebruary(quint32 seed, int foodstuffs)
+{
+    QRandomGenerator random(seed);
+    const auto amount = [&random](int upTo, int decimals) {
+        const int scale = decimals == 3 ? 1000 : 100;
+        return QString::number(double(random.bounded(upTo * scale)) / scale, 'f', decimals);
+    };
+    QStringList movements;
+    for (int f = 0; f < foodstuffs; ++f) {
+        const QString code = QString::number(100 + f);
+        if (random.bounded(3) == 0)
+            movements << QStringLiteral("A 2024-02-01 %1 %2 %3").arg(code, amount(20, 3), amount(60, 2));
+        const int count = 1 + int(random.bounded(12));
+        for (int i = 0; i < count; ++i) {
+            const QString date = QDate(2024, 2, 1 + int(random.bounded(29))).toString(Qt::ISODate);
+            if (random.bounded(5) < 2) {
+                const QString total = random.bounded(10) == 0 ? QStringLiteral("-") : amount(80, 2);
+                movements << QStringLiteral("P %1 %2 %3 %4").arg(date, code, amount(15, 3), total);
+            } else {
+                QStringList meals;
+                for (int k = 0; k < 4; ++k)
+                    meals << (random.bounded(4) == 0 ? QStringLiteral("-") : amount(2, 3));
+                movements << QStringLiteral("U %1 %2 %3").arg(date, code, meals.join(u' '));
+            }
+        }
+    }
+    return movements;
+}
+
+// Two institutions, three foodstuffs and a hundred more, and the generators above the rows made here.
 void prepare(TestDatabase& db)
 {
     db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
@@ -46,8 +84,11 @@ void prepare(TestDatabase& db)
     for (auto [id, name, unit] : {std::tuple{12, "Piim", "l"}, {13, "Õun", "kg"}, {14, "Leib", "kg"}})
         db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, ?)"),
                 {id, QString::fromUtf8(name), QString::fromUtf8(unit)});
+    // The many foodstuffs of the generated months.
+    db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) select 100 + r.n, 'Kaup', 'kg' from "
+                           "(select first 100 row_number() over () - 1 as n from rdb$types) r"));
     for (const char* gen : {"gen_ost", "gen_myyk"})
-        db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+        db.exec(QStringLiteral("set generator %1 to 100000").arg(QString::fromLatin1(gen)));
 }
 
 int openingBalances(TestDatabase& db)
@@ -92,6 +133,8 @@ private slots:
     void computedFromTheMonthBefore_data();
     void computedFromTheMonthBefore();
     void askedOnlyWithoutOne();
+    void carriesWhatTheStockProcedureValues_data();
+    void carriesWhatTheStockProcedureValues();
     void databaseErrorLeavesNothing();
     void adminComputesOnce();
 };
@@ -116,8 +159,18 @@ void TestOpeningBalance::computedFromTheMonthBefore_data()
         << QStringList{"12 16 32.00"} << 32.0;
     QTest::newRow("own opening balance comes first")
         << QStringList{"P 2024-02-01 12 6 18", "A 2024-02-01 12 4 8"} << QStringList{"12 10 26.00"} << 26.0;
-    QTest::newRow("used before bought keeps price 0")
-        << QStringList{"U 2024-02-01 12 0 2 0 0", "P 2024-02-03 12 10 20"} << QStringList{"12 8 0.00"} << 0.0;
+    // The 2 used were priced at 0, so the whole 20.00 stays in stock.
+    QTest::newRow("used before bought")
+        << QStringList{"U 2024-02-01 12 0 2 0 0", "P 2024-02-03 12 10 20"} << QStringList{"12 8 20.00"} << 20.0;
+    QTest::newRow("bought again after used up")
+        << QStringList{"P 2024-02-02 12 10 20", "U 2024-02-03 12 10 0 0 0", "P 2024-02-05 12 5 15"}
+        << QStringList{"12 5 15.00"} << 15.0;
+    QTest::newRow("an empty meal quantity counts as 0")
+        << QStringList{"P 2024-02-02 12 10 20", "U 2024-02-03 12 3.15 - 0 0", "U 2024-02-04 12 - - - -"}
+        << QStringList{"12 6.85 13.70"} << 13.7;
+    QTest::newRow("a purchase line without its total")
+        << QStringList{"P 2024-02-02 12 10 -", "P 2024-02-04 12 10 30", "U 2024-02-05 12 5 0 0 0"}
+        << QStringList{"12 15 22.50"} << 22.5;
     QTest::newRow("used up exactly, over all four meals")
         << QStringList{"P 2024-02-02 12 10 20", "U 2024-02-09 12 4 3 2 1"} << QStringList{"12 0 0.00"} << 0.0;
     // Such a line of quantity 0 is what the opening balance itself writes for a foodstuff used up.
@@ -192,6 +245,44 @@ void TestOpeningBalance::askedOnlyWithoutOne()
     QCOMPARE(m.modul.QOstM.rowCount(), 1);
 }
 
+void TestOpeningBalance::carriesWhatTheStockProcedureValues_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {7u, 1234u, 99991u})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// What the stock procedure leaves as February's closing stock is what March opens with, foodstuff
+// by foodstuff: the same quantity and the same value to the cent.
+void TestOpeningBalance::carriesWhatTheStockProcedureValues()
+{
+    QFETCH(quint32, seed);
+    Module m;
+    const QStringList february = generatedFebruary(seed, 60);
+    for (const QString& movement : february)
+        m.add(movement);
+    m.db.exec(QStringLiteral("execute procedure crt_m_raport(1, '2024-02-01', '2024-03-01')"));
+    std::map<int, std::pair<double, double>> closing; // foodstuff: quantity, value
+    for (const auto& r : m.db.rows(QStringLiteral("select kaup, kogus, hind from laoseis where asutusid = 1")))
+        closing[r[0].toInt()] = {r[1].toDouble(), r[1].toDouble() * r[2].toDouble()};
+    QVERIFY(closing.size() > 50);
+
+    m.modul.QOstM.open();
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
+    const auto opening = m.db.rows(QStringLiteral("select d.kaup, d.kogus, d.hind from ost_d d join ost_m m on m.id = d.master "
+                                                  "where m.laojaak = 1 and m.kuup = '2024-03-01' order by d.kaup"));
+    QCOMPARE(opening.size(), closing.size());
+    for (const auto& r : opening) {
+        const int food = r[0].toInt();
+        QVERIFY2(closing.count(food), qPrintable(QString::number(food)));
+        const auto [quantity, value] = closing[food];
+        QVERIFY2(std::abs(r[1].toDouble() - quantity) < 0.0005,
+                 qPrintable(QStringLiteral("%1: %2 / %3").arg(food).arg(r[1].toDouble()).arg(quantity)));
+        QVERIFY2(std::abs(r[2].toDouble() - value) <= 0.005 + 1e-9,
+                 qPrintable(QStringLiteral("%1: %2 / %3").arg(food).arg(r[2].toDouble()).arg(value)));
+    }
+}
+
 void TestOpeningBalance::databaseErrorLeavesNothing()
 {
     Module m;
@@ -208,7 +299,7 @@ void TestOpeningBalance::databaseErrorLeavesNothing()
     QVERIFY2(m.presenter.errors[0].contains(QStringLiteral("Laoseisu rida ei saa kirjutada")),
              qPrintable(m.presenter.errors[0]));
     QCOMPARE(m.openingBalances(), 0);
-    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d where master >= 1000")), 0);
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_d where master >= 100000")), 0);
     QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 4);
     // The list shows what is stored, and the data module is ready for another try.
     QCOMPARE(m.modul.QOstM.rowCount(), 1);

@@ -373,6 +373,13 @@ void TestDocuments::outgoingLineStartsAtZero()
     QCOMPARE(stored[0][3].toDouble(), 0.0);
     QCOMPARE(stored[0][4].toDouble(), 0.0);
 
+    // A cleared meal cell is stored as 0: an empty one would make the line's sum empty.
+    const int lunch = int(headers.indexOf(QStringLiteral("Lõuna")));
+    QVERIFY(lines->model()->setData(lines->model()->index(0, lunch), QString(), Qt::EditRole));
+    QCOMPARE(cell(lines, 0, QStringLiteral("Lõuna")), QStringLiteral("0"));
+    press(w->IB_UpdateBar2, UpdateBar::Post);
+    QCOMPARE(a.db.scalar(QStringLiteral("select coalesce(kogus2, -1) from myyk_d")).toDouble(), 0.0);
+
     a.closeAll();
     QVERIFY(!a.modul.QMyykD);
     QVERIFY(!a.modul.QMyykM.isActive());

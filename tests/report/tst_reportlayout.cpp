@@ -73,6 +73,11 @@ private slots:
     void subDetailUnderEachMasterRow();
     void keepRoom_data();
     void keepRoom();
+    void groupHeaderKeepsItsFirstRow_data();
+    void groupHeaderKeepsItsFirstRow();
+    void fitting_data();
+    void fitting();
+    void fittingSeesWhatStandsBeside();
     void emptyReport();
     void positionsInMillimetres();
     void printHandlerFillsCaptionEachRun();
@@ -296,6 +301,127 @@ void TestReportLayout::keepRoom()
     const Page& last = d.pages.back();
     QCOMPARE(last.bands.back().kind, BandKind::Summary);
     QCOMPARE(countOf(last, BandKind::Detail), summaryPage == 1 ? rows : 0); // it moved alone
+}
+
+void TestReportLayout::groupHeaderKeepsItsFirstRow_data()
+{
+    QTest::addColumn<int>("rowsBefore"); // rows of the first date; the second date's header follows
+    QTest::addColumn<int>("headerPage");
+    // A page of 100 mm; the header and each row take 10 mm.
+    QTest::newRow("room for both") << 7 << 1;
+    QTest::newRow("room for the header alone") << 8 << 2;
+    QTest::newRow("room for neither") << 9 << 2;
+}
+
+// A date header at the foot of a page, its rows on the next: the header goes along with them.
+void TestReportLayout::groupHeaderKeepsItsFirstRow()
+{
+    QFETCH(int, rowsBefore);
+    QFETCH(int, headerPage);
+    MemoryRecordSource rows({"KUUP", "NIMI"});
+    for (int i = 0; i < rowsBefore; ++i)
+        rows.addRow({QDate(2024, 2, 1), QStringLiteral("a%1").arg(i)});
+    rows.addRow({QDate(2024, 2, 2), QStringLiteral("b")});
+    Report r;
+    r.setSource(&rows);
+    r.page.paper = QSizeF(100, 100);
+    r.page.margins = QMarginsF(0, 0, 0, 0);
+    Group& date = r.addGroup("kuup");
+    date.header(10).value(0, 0, "KUUP");
+    r.detail(10).value(0, 0, "NIMI");
+
+    const Document d = layoutReport(r);
+    QCOMPARE(d.pageCount(), headerPage);
+    const Page& page = d.pages[size_t(headerPage - 1)];
+    const std::vector<int> headers = page.bandsOf(BandKind::GroupHeader);
+    QVERIFY(!headers.empty());
+    const int second = headers.back();
+    QCOMPARE(page.bands[size_t(second + 1)].kind, BandKind::Detail); // its row under it
+    QCOMPARE(page.texts(second + 1), QStringList{"b"});
+    for (const Page& p : d.pages)
+        QVERIFY(p.bands.back().kind != BandKind::GroupHeader);
+}
+
+void TestReportLayout::fitting_data()
+{
+    // Widths from a stand-in font: every character 1 mm wide at 10 pt, in proportion to the size.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<double>("left");  // the box
+    QTest::addColumn<double>("right");
+    QTest::addColumn<QString>("printed");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("printedLeft");
+    QTest::addColumn<double>("printedRight");
+    const int right = int(Align::Right), left = int(Align::Left), center = int(Align::Center);
+    // The free room beside every box is 20 .. 80 mm.
+    QTest::newRow("fits as it is") << "12345" << right << true << 50.0 << 60.0 << "12345" << 10.0 << 50.0 << 60.0;
+    QTest::newRow("number shrinks") << "15500" << right << true << 50.0 << 54.02 << "15500" << 7.9 << 50.0 << 54.02;
+    QTest::newRow("number grows to the left") << "ARV-2026/00012345678" << right << true << 50.0 << 58.0
+                                              << "ARV-2026/00012345678" << 6.0 << 45.95 << 58.0;
+    QTest::newRow("left-aligned grows to the right") << "ARV-2026/00012345678" << left << true << 50.0 << 58.0
+                                                     << "ARV-2026/00012345678" << 6.0 << 50.0 << 62.05;
+    QTest::newRow("centred grows both ways") << "ARV-2026/00012345678" << center << true << 50.0 << 58.0
+                                             << "ARV-2026/00012345678" << 6.0 << 47.975 << 60.025;
+    QTest::newRow("growth stops at what stands beside") << "ARV-2026/000123456789012345678901234567" << right << true
+                                                        << 25.0 << 30.0 << "ARV-2026/000123456789012345678901234567"
+                                                        << 6.0 << 20.0 << 30.0;
+    QTest::newRow("name shrinks a little") << "Mari Maasikas" << left << false << 50.0 << 62.0 << "Mari Maasikas"
+                                           << 9.1 << 50.0 << 62.0;
+    QTest::newRow("name cut with a mark") << "Karl-Johannes Aleksander" << left << false << 50.0 << 62.0
+                                          << QString::fromUtf8("Karl-Johannes…") << 8.0 << 50.0 << 62.0;
+}
+
+void TestReportLayout::fitting()
+{
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    QFETCH(bool, whole);
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(QString, printed);
+    QFETCH(double, size);
+    QFETCH(double, printedLeft);
+    QFETCH(double, printedRight);
+    const TextWidth width = [](const Font& f, const QString& t) { return t.size() * f.pointSize / 10; };
+    const FittedText fitted =
+        fitText(width, text, Font{QStringLiteral("Arial"), 10, false}, Align(align), left, right, whole, {20, 80});
+    QCOMPARE(fitted.text, printed);
+    QCOMPARE(fitted.pointSize, size);
+    QVERIFY2(std::abs(fitted.left - printedLeft) < 1e-6, qPrintable(QString::number(fitted.left)));
+    QVERIFY2(std::abs(fitted.right - printedRight) < 1e-6, qPrintable(QString::number(fitted.right)));
+    // What is printed fits where it is printed, unless nothing beside it is left to grow into.
+    if (fitted.left > 20 && fitted.right < 80)
+        QVERIFY(width(Font{QStringLiteral("Arial"), fitted.pointSize, false}, fitted.text) <= fitted.right - fitted.left);
+}
+
+// In a band, a value grows up to the next rule or text beside it and stays clear of them.
+void TestReportLayout::fittingSeesWhatStandsBeside()
+{
+    MemoryRecordSource rows({"NR", "KUUP"});
+    rows.addRow({QStringLiteral("ARV-2026/00012345678"), QDate(2024, 2, 1)});
+    Report r;
+    r.setSource(&rows);
+    r.font = Font{QStringLiteral("Arial"), 10, false};
+    Band& d = r.detail(5);
+    d.text(0, 0, QStringLiteral("Dok.:"), 9);
+    d.value(9, 0, QStringLiteral("NR"), 8).whole();
+    d.vline(20);
+    d.value(30, 0, QStringLiteral("KUUP"), 16);
+    LayoutOptions options;
+    options.textWidth = [](const Font& f, const QString& t) { return t.size() * f.pointSize / 10; };
+    const Document doc = layoutReport(r, options);
+    const Page& page = doc.pages.front();
+    const PageItem* number = nullptr;
+    for (const PageItem& item : page.items)
+        if (item.text == QLatin1String("ARV-2026/00012345678"))
+            number = &item;
+    QVERIFY(number);
+    const double left = r.page.margins.left();
+    QCOMPARE(number->font.pointSize, 6.0);
+    QVERIFY2(std::abs(number->rect.left() - (left + 9)) < 1e-6, qPrintable(QString::number(number->rect.left() - left)));
+    QVERIFY2(std::abs(number->rect.right() - (left + 19.5)) < 1e-6, qPrintable(QString::number(number->rect.right() - left)));
 }
 
 void TestReportLayout::emptyReport()

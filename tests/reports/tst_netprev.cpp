@@ -2,6 +2,7 @@
 // limits, fitting the page, the close notice, and the report leaving as a PDF (also when there
 // is no printer to print on).
 
+#include "app/Translation.h"
 #include "platform/report/PreviewSurface.h"
 #include "reports/PrintJob.h"
 #include "reports/netprev.h"
@@ -10,7 +11,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -76,17 +79,32 @@ void whenModal(std::function<void(QWidget*)> act)
 }
 
 // Saves through the file dialog under `path`, keeping the name the dialog proposed.
-void saveAs(const QString& path, QString* proposed)
+// `labels` gets the dialog's captions.
+void saveAs(const QString& path, QString* proposed, QStringList* labels = nullptr)
 {
-    whenModal([path, proposed](QWidget* w) {
+    whenModal([path, proposed, labels](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         if (!dialog)
             return;
         *proposed = dialog->selectedFiles().value(0);
+        if (labels)
+            for (const QLabel* l : dialog->findChildren<QLabel*>())
+                *labels << l->text();
         dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
+
+// The printers the window finds while it lives.
+struct PrintersOfTheTest {
+    explicit PrintersOfTheTest(reports::InstalledPrinters printers)
+        : m_previous(reports::installedPrinters)
+    {
+        reports::installedPrinters = [printers] { return printers; };
+    }
+    ~PrintersOfTheTest() { reports::installedPrinters = m_previous; }
+    std::function<reports::InstalledPrinters()> m_previous;
+};
 
 QByteArray head(const QString& path)
 {
@@ -114,12 +132,12 @@ private slots:
     void pdfUnderAProposedName();
     void noPrinterOffersPdf_data();
     void noPrinterOffersPdf();
+    void noDefaultPrinterLetsTheUserChoose();
 };
 
 void TestNetPrev::initTestCase()
 {
-    // Native dialogs cannot be driven from a test.
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QVERIFY(installToolkitTranslation());
 }
 
 void TestNetPrev::pageArrowsMoveBeyondTheLastPage()
@@ -284,22 +302,45 @@ void TestNetPrev::noPrinterOffersPdf_data()
 void TestNetPrev::noPrinterOffersPdf()
 {
     QFETCH(int, answer);
-    if (!QPrinterInfo::defaultPrinter().isNull())
-        QSKIP("this machine has a printer");
+    const PrintersOfTheTest none({});
     ScriptedPresenter presenter;
     presenter.answers.push_back(answer);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trükk.pdf"));
     Preview p;
     QString proposed;
+    QStringList labels;
     if (answer == mrYes)
-        saveAs(path, &proposed);
+        saveAs(path, &proposed, &labels);
     QTest::mouseClick(p.window->Print, Qt::LeftButton);
+    if (answer == mrYes) // the toolkit's own dialog, in Estonian
+        QVERIFY2(labels.contains(QStringLiteral("Kaust:")) && labels.contains(QStringLiteral("&Faili nimi:")),
+                 qPrintable(labels.join(u'|')));
     QCOMPARE(presenter.questions, QStringList{QStringLiteral("Printerit ei ole paigaldatud. Kas salvestada aruanne PDF-failina?")});
     QCOMPARE(presenter.styles, std::vector<int>{0});
     QCOMPARE(QFile::exists(path), answer == mrYes);
     if (answer == mrYes)
         QCOMPARE(head(path), QByteArray("%PDF-"));
+}
+
+// Printers installed, none of them the default: "&Trükk" lets the user pick one, in Estonian.
+void TestNetPrev::noDefaultPrinterLetsTheUserChoose()
+{
+    const PrintersOfTheTest installed({QString(), {QStringLiteral("Kontor"), QStringLiteral("Köök")}});
+    ScriptedPresenter presenter;
+    Preview p;
+    QString title;
+    whenModal([&title](QWidget* w) {
+        auto* dialog = qobject_cast<QPrintDialog*>(w);
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    QTest::mouseClick(p.window->Print, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Trükk"));
+    QVERIFY(presenter.questions.isEmpty());
+    QVERIFY(presenter.errors.isEmpty());
 }
 
 QTEST_MAIN(TestNetPrev)

@@ -76,6 +76,8 @@ private slots:
     void init();
     void golden_data();
     void golden();
+    void wideValuesPrintWhole_data();
+    void wideValuesPrintWhole();
     void totalsAgreeWithTheStoredData();
     void foodMoneyGivesEachGroupItsPage();
     void emptyMonth_data();
@@ -115,6 +117,45 @@ void TestReportTemplates::golden()
     QVERIFY2(reporttest::matchesGolden(QStringLiteral(KELVO_REPORTS_GOLDEN), reports::actionName(kind).toLower(),
                                        dumpText(d), &message),
              qPrintable(message));
+}
+
+void TestReportTemplates::wideValuesPrintWhole_data()
+{
+    QTest::addColumn<ReportKind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("five-digit sum") << ReportKind::Soojad << "15500" << true;
+    QTest::newRow("document number") << ReportKind::Osturaport << "ARV-2026/00012345678" << true;
+    QTest::newRow("eater") << ReportKind::Tasumine << "Karl-Johannes Aleksander Vähi-Põldmäe" << false;
+    QTest::newRow("foodstuff") << ReportKind::MyykRaport << "Täisteraleib päevalilleseemnetega, viilutatud" << false;
+    QTest::newRow("institution") << ReportKind::Koond << "Männiku Põhikool ja Lasteaed Sipsik" << false;
+}
+
+// On paper nothing is cut: a number or code prints whole in its box, a name ends with "…" there.
+void TestReportTemplates::wideValuesPrintWhole()
+{
+    QFETCH(ReportKind, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    const ReportRun run(*g_fixture->modul, kind);
+    const Document d = run.generate();
+    const TextWidth width = fontTextWidth();
+    QVERIFY(width);
+    int found = 0;
+    for (const Page& p : d.pages)
+        for (const PageItem& item : p.items) {
+            if (item.kind != PageItem::Kind::Text)
+                continue;
+            const bool shortened = item.text.endsWith(QChar(0x2026)) && text.startsWith(item.text.chopped(1).trimmed());
+            if (item.text != text && !shortened)
+                continue;
+            ++found;
+            QCOMPARE(shortened, !whole);
+            QVERIFY2(width(item.font, item.text) <= item.rect.width(),
+                     qPrintable(QStringLiteral("%1 at %2 pt in %3 mm").arg(item.text).arg(item.font.pointSize).arg(item.rect.width())));
+            QVERIFY(item.font.pointSize >= (whole ? kSmallestWholePoints : 7.0));
+        }
+    QVERIFY2(found > 0, qPrintable(text));
 }
 
 void TestReportTemplates::totalsAgreeWithTheStoredData()
@@ -202,5 +243,5 @@ void TestReportTemplates::emptyMonth()
     QVERIFY(d.pages[0].texts(0).contains(QStringLiteral("Juuni. 2024")));
 }
 
-QTEST_GUILESS_MAIN(TestReportTemplates)
+QTEST_MAIN(TestReportTemplates)
 #include "tst_reporttemplates.moc"
