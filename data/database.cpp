@@ -2,6 +2,7 @@
 
 #include "app/File.h"
 #include "data/DatabaseConfig.h"
+#include "data/SchemaSteps.h"
 #include "data/rules.h"
 #include "platform/fb/DatabaseError.h"
 
@@ -278,15 +279,19 @@ void TDModul::setUpCatalogue()
 
 bool TDModul::checkSchema()
 {
+    bool upgraded = false;
     try {
         QVersion.open();
         QVersion.close();
-        return true;
+        upgraded = true;
     } catch (...) {
         // Any failure of the probe means the upgrade has not been made.
     }
     try {
-        Script1.execute();
+        if (!upgraded)
+            Script1.execute();
+        // Then what came after version 301, in tables of its own.
+        schema::runSteps(IBConn.attachment());
         return true;
     } catch (const fb::Error& e) {
         ErrorBoxText(e.message());

@@ -87,6 +87,8 @@ void TestUpgrade::upgradeRunsOnceAndMarksVersion()
     QVERIFY(modul.checkSchema()); // the probe finds the table now: no second row
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from version")).toInt(), 1);
     QVERIFY(p.errors.isEmpty());
+    // The steps after version 301 are recorded in a table of their own, each once.
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 302")).toInt(), 1);
     QVERIFY(db.scalar(QStringLiteral("select rdb$procedure_source from rdb$procedures "
                                      "where rdb$procedure_name = 'CRT_TASU_RAPORT'"))
                 .toString()
@@ -113,8 +115,18 @@ void TestUpgrade::currentSchemaIsLeftAlone()
     TDModul modul;
     QVERIFY(modul.checkSchema());
     QCOMPARE(db.scalar(QStringLiteral("select list(ver) from version")).toString(), rows.isEmpty() ? QString() : QStringLiteral("7"));
-    QCOMPARE(db.scalar(QStringLiteral("select rdb$procedure_source from rdb$procedures "
-                                      "where rdb$procedure_name = 'CRT_TASU_RAPORT'")).toString(), before);
+    // The upgrade did not run again; the steps after it did, once: the fee procedure that writes
+    // each fee row once replaces the older body.
+    const auto feeBody = [&] {
+        return db.scalar(QStringLiteral("select rdb$procedure_source from rdb$procedures "
+                                        "where rdb$procedure_name = 'CRT_TASU_RAPORT'")).toString();
+    };
+    QVERIFY(feeBody() != before);
+    QVERIFY(feeBody().contains(QStringLiteral("One pass per eater")));
+    QCOMPARE(db.scalar(QStringLiteral("select list(samm) from skeem where samm > 0")).toString(), QStringLiteral("302"));
+    QVERIFY(modul.checkSchema());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 302")).toInt(), 1);
+    QVERIFY(p.errors.isEmpty());
 }
 
 void TestUpgrade::missingProcedureIsReported()
