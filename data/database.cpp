@@ -2,6 +2,7 @@
 
 #include "app/File.h"
 #include "data/DatabaseConfig.h"
+#include "data/WorkLock.h"
 #include "data/rules.h"
 #include "platform/fb/DatabaseError.h"
 
@@ -95,6 +96,7 @@ TDModul::TDModul(const QString& iniPath, QObject* parent)
     try {
         const DatabaseConfig config = DatabaseConfig::load(iniPath);
         IBConn.setDatabaseName(config.databaseName());
+        LockTimeout = config.lockTimeout;
         IBConn.open();
         InstitutionId = 0;
     } catch (const fb::Error& e) {
@@ -268,15 +270,18 @@ void TDModul::setUpCatalogue()
 
 bool TDModul::checkSchema()
 {
+    bool upgraded = false;
     try {
         QVersion.open();
         QVersion.close();
-        return true;
+        upgraded = true;
     } catch (...) {
         // Any failure of the probe means the upgrade has not been made.
     }
     try {
-        Script1.execute();
+        if (!upgraded)
+            Script1.execute();
+        worklock::ensureTable(IBConn.attachment());
         return true;
     } catch (const fb::Error& e) {
         ErrorBoxText(e.message());
