@@ -128,9 +128,15 @@ void ReportRun::withStockProcedure(const std::vector<int>& institutions, const s
     try {
         UnitOfWork work(m_modul.Trans);
         worklock::acquire(m_modul, locks);
-        if (m_kind != ReportKind::Koond)
-            runStockProcedure(m_modul.InstitutionId, QString());
-        runAndRead();
+        try {
+            if (m_kind != ReportKind::Koond)
+                runStockProcedure(m_modul.InstitutionId, QString());
+            runAndRead();
+        } catch (const Abort&) {
+            // A negative stock balance: the work tables stay as the procedure left them.
+            work.commit();
+            throw;
+        }
         work.commit();
     } catch (const fb::DatabaseError& e) {
         if (!e.isConflict())

@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 server_bin=/usr/sbin/firebird
 [ -x "$server_bin" ] || { echo "test-server.sh: $server_bin missing (firebird3.0-server)" >&2; exit 1; }
 security_sql=/usr/share/firebird/3.0/security.sql
+# The character sets (WIN1252) are looked for below the server's root, which is ours.
+intl_dir="$(dirname "$(dpkg -L firebird3.0-server-core | grep '/intl/libfbintl.so$')")"
 
 work="$(mktemp -d /tmp/kelvo-fbserver.XXXXXX)"
 server_pid=""
@@ -33,6 +35,7 @@ done
 [ -n "$port" ] || { echo "test-server.sh: no free port" >&2; exit 1; }
 
 mkdir -p "$work/lock" "$work/tmp"
+cp -rL "$intl_dir" "$work/intl" # a copy: the engine does not take a linked folder
 cat > "$work/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
@@ -52,7 +55,8 @@ LANG=C isql-fb -q -user SYSDBA -i "$security_sql" "$work/security3.fdb" >/dev/nu
 printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$ISC_PASSWORD" \
   | LANG=C isql-fb -q -user SYSDBA "$work/security3.fdb" >/dev/null
 
-"$server_bin" >"$work/server.log" 2>&1 &
+# File names arrive as UTF-8; the server turns them into names of its own locale's encoding.
+LC_ALL=C.UTF-8 "$server_bin" >"$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi

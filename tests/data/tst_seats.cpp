@@ -119,7 +119,7 @@ struct Run {
 
 Run finish(QProcess& p)
 {
-    if (!p.waitForFinished(120000))
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(120000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -269,6 +269,7 @@ void TestSeats::twoProcessesStoreOneOpeningBalance()
 {
     REQUIRE_SERVER();
     Kitchen k;
+    seat(); // the schema's upgrade, made once as an office's first start makes it
     const QStringList args = QStringList{QStringLiteral("opening-balance")} + kMarch;
     QProcess a, b;
     startAdmin(a, k.db, args);
@@ -294,6 +295,7 @@ void TestSeats::reportsPrintOnlyTheirOwnRows()
                            QString::number(institution), QStringLiteral("--month"), QStringLiteral("2024-02"),
                            QStringLiteral("--csv"), csv};
     };
+    seat(); // the schema's upgrade
     QByteArray alone[3];
     for (int i : {1, 2}) {
         const QString csv = k.db.dir() + QStringLiteral("/alone%1.csv").arg(i);
@@ -344,6 +346,7 @@ void TestSeats::adminEndsOnSigtermWhileWaiting()
 
     QProcess p;
     startAdmin(p, k.db, QStringList{QStringLiteral("calculate")} + kMarch);
+    p.setReadChannel(QProcess::StandardError);
     QString err;
     while (!err.contains(QStringLiteral("Ootan")) && p.waitForReadyRead(60000))
         err += QString::fromUtf8(p.readAllStandardError());

@@ -8,7 +8,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -348,6 +350,7 @@ void TestFbClient::estonianLettersInPathAndPassword()
 {
     TestDatabase db;
     const QString path = db.dir() + QStringLiteral("/data/Pärnu/kelvo.gdb");
+    QDir().mkpath(QFileInfo(path).absolutePath()); // a server makes no folders
     schema::createDatabase(TestDatabase::connectionName(path)).detach();
     QVERIFY(QFile::exists(path));
     fb::Attachment estonian = fb::Attachment::attach(TestDatabase::connectionName(path));
