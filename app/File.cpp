@@ -4,18 +4,6 @@
 
 namespace {
 
-// Until the program installs its own: errors to stderr, questions answered Yes.
-class ConsolePresenter : public MessagePresenter {
-public:
-    void error(const QString& text) override { QTextStream(stderr) << text << '\n'; }
-    int ask(int style, const QString& text) override
-    {
-        QTextStream(stderr) << text << '\n';
-        return style == 0 ? mrYes : style == 2 || style > 3 || style < 0 ? mrRetry : mrOk;
-    }
-    void standardError(const QString& text) override { QTextStream(stderr) << standardErrorText(text) << '\n'; }
-};
-
 MessagePresenter* g_presenter = nullptr;
 
 QString charOf(const QVariant& v)
@@ -40,6 +28,24 @@ QString charOf(const QVariant& v)
 }
 
 } // namespace
+
+void ConsolePresenter::error(const QString& text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+int ConsolePresenter::ask(int style, const QString& text)
+{
+    QTextStream(stderr) << text << '\n';
+    if (!m_agree)
+        return style == 0 ? mrNo : style == 2 ? mrAbort : mrCancel;
+    return style == 0 ? mrYes : style == 2 || style > 3 || style < 0 ? mrRetry : mrOk;
+}
+
+void ConsolePresenter::standardError(const QString& text)
+{
+    QTextStream(stderr) << standardErrorText(text) << '\n';
+}
 
 void setMessagePresenter(MessagePresenter* presenter)
 {

@@ -22,6 +22,23 @@ public:
     virtual void standardError(const QString& text) = 0;
 };
 
+// Everything on stderr, for a program nobody watches: the default until the program installs its
+// own (questions agreed to: Yes, OK, Retry), and the program's own once it is ending (questions
+// declined: No, Cancel, Abort).
+class ConsolePresenter : public MessagePresenter {
+public:
+    explicit ConsolePresenter(bool agree = true)
+        : m_agree(agree)
+    {
+    }
+    void error(const QString& text) override;
+    int ask(int style, const QString& text) override;
+    void standardError(const QString& text) override;
+
+private:
+    bool m_agree;
+};
+
 // The presenter in force; the program, tests and kelvo-admin each install their own.
 void setMessagePresenter(MessagePresenter* presenter);
 MessagePresenter& messagePresenter();

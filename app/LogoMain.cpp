@@ -9,7 +9,11 @@
 #include "reports/netprev.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QRect>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -208,6 +212,41 @@ void TLogoAppForm::AsutusExecute()
     if (!runSelection())
         return;
     closeChildren();
+}
+
+
+void TLogoAppForm::endWithoutQuestions()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // Nobody is left to answer: errors go to stderr and every question is declined.
+    static ConsolePresenter console(false);
+    setMessagePresenter(&console);
+    setErrorHandler([](const QString& text) { QTextStream(stderr) << text << '\n'; });
+    // A dialog's own loop ends with a cancel; the code that opened it goes on from there and the
+    // windows close once it has returned to the event loop.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal())
+            w->close();
+    QTimer::singleShot(0, this, [this] {
+        closeChildren();
+        // Report previews are windows of their own; closing one ends its report's wait.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && w->isWindow())
+                w->close();
+        close();
+        // Every running loop ends, the program's own and a dialog's; with none running (before
+        // the program's loop has started) there is nothing to end.
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(0);
+    });
+}
+
+void TLogoAppForm::showWaitNotice(const QString& text)
+{
+    statusBar()->showMessage(text, 15000);
+    statusBar()->repaint();
 }
 
 void TLogoAppForm::closeChildren()

@@ -48,6 +48,14 @@ public:
     // "&Asutuse valik": a new selection; a confirmed one closes every child window.
     void AsutusExecute();
 
+    // The program was asked to end (a termination signal): it ends as "&Lõpp" does, without a
+    // question. Open dialogs and message boxes are cancelled, every child window closes through
+    // its close handler (a pending row its rules accept is saved, any other is given up), the
+    // placements are saved and the event loop ends with 0. Messages go to stderr from here on.
+    void endWithoutQuestions();
+    // A job waits for another seat: said in the status bar at once, the loop being busy.
+    void showWaitNotice(const QString& text);
+
     QAction* Ost = nullptr;
     QAction* Myyk = nullptr;
     QAction* Toiduraha = nullptr;
@@ -77,4 +85,5 @@ private:
     std::array<ChildFactory, size_t(ChildKind::Count)> m_factories;
     std::array<QPointer<QMdiSubWindow>, size_t(ChildKind::Count)> m_children;
     ReportHandler m_reports;
+    bool m_ending = false;
 };

@@ -6,7 +6,9 @@
 #include "app/Windows.h"
 #include "app/about.h"
 #include "data/database.h"
+#include "data/WorkLock.h"
 #include "platform/dataset/Session.h"
+#include "platform/os/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -36,6 +38,14 @@ int main(int argc, char** argv)
     TDModul modul;
     DModul = &modul;
     registerWindows(*mainWindow);
+
+    // Installed once the data module has opened the database: the embedded engine's own handlers
+    // would shut the connection down under the open windows.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, mainWindow.get(),
+                     &TLogoAppForm::endWithoutQuestions);
+    Session::setInterruptCheck(&TerminationSignals::isPending);
+    worklock::setWaitNotice([w = mainWindow.get()](const QString& text) { w->showWaitNotice(text); });
 
     int rc = 0;
     if (mainWindow->FormShow()) {

@@ -2,6 +2,8 @@
 
 #include "platform/ini/IniFile.h"
 
+#include <algorithm>
+
 DatabaseConfig DatabaseConfig::fromIni(const IniFile& ini)
 {
     const QString section = QStringLiteral("Database");
@@ -9,6 +11,7 @@ DatabaseConfig DatabaseConfig::fromIni(const IniFile& ini)
     c.server = ini.value(section, u"Server", c.server);
     c.path = ini.value(section, u"Path", c.path);
     c.protocol = ini.intValue(section, u"Protocol", c.protocol);
+    c.lockTimeout = std::max(0, ini.intValue(section, u"LockTimeout", c.lockTimeout));
     return c;
 }
 

@@ -9,6 +9,9 @@ struct DatabaseConfig {
     QString server;
     QString path = QStringLiteral("./data/kelvo.gdb");
     int protocol = 0; // 0 local, 1 NetBEUI, 2 TCP/IP, 3 Novell SPX; anything else is local
+    // How long a month job or a report waits for another seat working on the same data, in
+    // seconds, before it gives up with a message.
+    int lockTimeout = 10;
 
     static DatabaseConfig fromIni(const IniFile& ini);
     // Reads ./kelvo.ini in the working directory; a missing file gives the defaults.

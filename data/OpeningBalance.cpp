@@ -1,6 +1,7 @@
 #include "data/OpeningBalance.h"
 
 #include "app/File.h"
+#include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
 #include "platform/dataset/ValueText.h"
@@ -90,13 +91,23 @@ public:
         LinesFollowDocuments linked(m);
         UnitOfWork work(m.Trans);
         try {
+            // Another seat may have answered the same question: the check is made again under
+            // the institution's lock, in this unit of work, so that only one document is stored.
+            worklock::acquire(m, {worklock::institution(m.InstitutionId)});
+            if (storedMeanwhile()) {
+                work.rollback();
+                m.QOstM.refresh();
+                m.QOstM.first();
+                MsgBox(3, QStringLiteral("Teine töökoht on selle kuu algsaldo vahepeal arvutanud."));
+                return {OpeningBalanceResult::Present};
+            }
             compute();
             work.commit();
             return {OpeningBalanceResult::Stored, m_lines, m_total};
         } catch (const Abort&) {
             // The rule that refused has spoken already.
         } catch (const fb::Error& e) {
-            ErrorBoxText(e.message());
+            ErrorBoxText(worklock::errorText(e));
         } catch (const std::exception& e) {
             ErrorBoxText(QString::fromLocal8Bit(e.what()));
         }
@@ -105,6 +116,20 @@ public:
     }
 
 private:
+    // What the other seats have committed, read in this unit of work.
+    bool storedMeanwhile()
+    {
+        ScratchQuery& q = m.Query1;
+        q.setSql(QStringLiteral("select count(*) as N from ost_m where asutusid=:asutus and kuup>=:kuup1 "
+                                "and kuup<:kuup2 and laojaak<>0"));
+        q.setParam(QStringLiteral("asutus"), m.InstitutionId);
+        q.setParam(QStringLiteral("kuup1"), m.monthStart());
+        q.setParam(QStringLiteral("kuup2"), m.monthEnd());
+        const bool found = q.run() && q.value(QStringLiteral("N")).toInt() > 0;
+        q.unprepare();
+        return found;
+    }
+
     void compute()
     {
         m.QOstD.open();

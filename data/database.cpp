@@ -3,6 +3,7 @@
 #include "app/File.h"
 #include "data/DatabaseConfig.h"
 #include "data/SchemaSteps.h"
+#include "data/WorkLock.h"
 #include "data/rules.h"
 #include "platform/fb/DatabaseError.h"
 
@@ -96,6 +97,7 @@ TDModul::TDModul(const QString& iniPath, QObject* parent)
     try {
         const DatabaseConfig config = DatabaseConfig::load(iniPath);
         IBConn.setDatabaseName(config.databaseName());
+        LockTimeout = config.lockTimeout;
         IBConn.open();
         InstitutionId = 0;
     } catch (const fb::Error& e) {

@@ -33,6 +33,9 @@ public:
     QString MealPattern;
     QString DayPattern;
 
+    // Seconds a month job or a report waits for another seat's lock ("LockTimeout" in kelvo.ini).
+    int LockTimeout = 10;
+
     // The month range: first day of the month (KUUP1), first day of the next month (KUUP2).
     QDate monthStart() const { return QDate(Year, Month, 1); }
     QDate monthEnd() const { return monthStart().addMonths(1); }
@@ -75,7 +78,8 @@ public:
     DataSet* QMyykD = nullptr;
 
     // The schema version probe: when the version table cannot be read, the upgrade script runs;
-    // its failure is shown with ErrorBox. Returns false when the script failed.
+    // then the lock table of the seats is added when missing. A failure is shown with ErrorBox.
+    // Returns false when either failed.
     bool checkSchema();
 
 signals:

@@ -1,6 +1,7 @@
 #include "foodmoney/Calculation.h"
 
 #include "app/File.h"
+#include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
 #include "platform/dataset/Session.h"
@@ -213,6 +214,7 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         stepDone(0);
         try {
             UnitOfWork work(modul.Trans);
+            worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
             Opened opened(modul);
             if (runMonth(modul, opened, stepDone) > 0) {
                 failure = QStringLiteral("Viga toiduraha arvutamisel");
@@ -223,7 +225,7 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         } catch (const Abort&) {
             refused = true; // a rule has said why
         } catch (const fb::Error& e) {
-            failure = e.message();
+            failure = worklock::errorText(e);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }

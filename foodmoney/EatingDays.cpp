@@ -1,6 +1,7 @@
 #include "foodmoney/EatingDays.h"
 
 #include "app/File.h"
+#include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
 #include "platform/fb/DatabaseError.h"
@@ -157,6 +158,8 @@ JobResult EatingDays::generateForAllNew()
     try {
         UnitOfWork work(m_modul.Trans);
         try {
+            // Two seats generating the same month would both find the same eaters new.
+            worklock::acquire(m_modul, {worklock::institution(m_modul.InstitutionId)});
             if (!QPaevad.isActive())
                 QPaevad.open(); // opens the eaters list first
             DataSet& eaters = *eaterList();
@@ -174,7 +177,7 @@ JobResult EatingDays::generateForAllNew()
     } catch (const Abort&) {
         // The rule that refused has said why; the unit of work is undone.
     } catch (const fb::Error& e) {
-        ErrorBoxText(e.message());
+        ErrorBoxText(worklock::errorText(e));
     } catch (const std::exception& e) {
         ErrorBoxText(QString::fromUtf8(e.what()));
     }

@@ -2,6 +2,7 @@
 
 #include "app/File.h"
 #include "data/Selection.h"
+#include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
 #include "platform/fb/DatabaseError.h"
@@ -74,14 +75,14 @@ ReportRun::ReportRun(TDModul& modul, ReportKind kind)
         m_template = std::make_unique<TROstRaport>(modul);
         break;
     case ReportKind::MyykRaport:
-        runStockProcedure(modul.InstitutionId, QString());
-        open(modul.IBOMyyk);
+        withStockProcedure({modul.InstitutionId}, [&] { open(modul.IBOMyyk); });
         m_template = std::make_unique<TRMyykRaport>(modul);
         break;
     case ReportKind::Laoseis:
-        runStockProcedure(modul.InstitutionId, QString());
-        modul.IBOLaoseis.setParam(QStringLiteral("asutus"), decimal(modul.InstitutionId));
-        open(modul.IBOLaoseis);
+        withStockProcedure({modul.InstitutionId}, [&] {
+            modul.IBOLaoseis.setParam(QStringLiteral("asutus"), decimal(modul.InstitutionId));
+            open(modul.IBOLaoseis);
+        });
         m_template = std::make_unique<TRLaoseis>(modul);
         break;
     case ReportKind::Soojad:
@@ -94,18 +95,55 @@ ReportRun::ReportRun(TDModul& modul, ReportKind kind)
         open(modul.IBOToiduraha);
         m_template = std::make_unique<TRToidurahaRaport>(modul);
         break;
-    case ReportKind::Koond:
+    case ReportKind::Koond: {
         // Read through a query of its own, so that an open institutions register keeps its rows.
-        for (const InstitutionEntry& institution : readInstitutions(modul))
-            runStockProcedure(institution.id, institution.name);
-        modul.IBOKoond.setParam(QStringLiteral("kuup1"), modul.monthStart());
-        open(modul.IBOKoond);
+        const std::vector<InstitutionEntry> institutions = readInstitutions(modul);
+        std::vector<int> ids;
+        for (const InstitutionEntry& institution : institutions)
+            ids.push_back(institution.id);
+        withStockProcedure(ids, [&] {
+            for (const InstitutionEntry& institution : institutions)
+                runStockProcedure(institution.id, institution.name);
+            modul.IBOKoond.setParam(QStringLiteral("kuup1"), modul.monthStart());
+            open(modul.IBOKoond);
+        });
         m_template = std::make_unique<TRKoondRaport>(modul);
         break;
+    }
     }
     m_template->PeriodText = modul.PeriodText;
     if (kind != ReportKind::Koond)
         m_template->InstitutionName = modul.InstitutionName;
+}
+
+// The stock procedure fills work tables that every seat shares: its run and the reading of its
+// rows are one unit of work under the locks of the procedure and of the institutions, so that
+// no other seat's run removes or replaces the rows in between. A seat that keeps them longer
+// than the lock wait ends the report with the conflict message.
+void ReportRun::withStockProcedure(const std::vector<int>& institutions, const std::function<void()>& runAndRead)
+{
+    QStringList locks{worklock::stockProcedure()};
+    for (int id : institutions)
+        locks << worklock::institution(id);
+    try {
+        UnitOfWork work(m_modul.Trans);
+        worklock::acquire(m_modul, locks);
+        try {
+            if (m_kind != ReportKind::Koond)
+                runStockProcedure(m_modul.InstitutionId, QString());
+            runAndRead();
+        } catch (const Abort&) {
+            // A negative stock balance: the work tables stay as the procedure left them.
+            work.commit();
+            throw;
+        }
+        work.commit();
+    } catch (const fb::DatabaseError& e) {
+        if (!e.isConflict())
+            throw;
+        ErrorBoxText(worklock::errorText(e));
+        throw Abort();
+    }
 }
 
 ReportRun::~ReportRun() = default;

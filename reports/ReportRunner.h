@@ -43,6 +43,7 @@ public:
     report::Document generate() const;
 
 private:
+    void withStockProcedure(const std::vector<int>& institutions, const std::function<void()>& runAndRead);
     void runStockProcedure(int institutionId, const QString& institutionName);
     void open(DataSet& dataSet);
 

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/Connection.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/Session.h"
 
 #include <utility>
 
@@ -50,6 +51,13 @@ void DbTransaction::rollbackRetaining()
     for (DataSet* ds : open)
         if (m_openDataSets.contains(ds) && ds->isActive())
             ds->refresh();
+}
+
+void DbTransaction::noteWrite()
+{
+    if (m_unitOfWork)
+        Session::checkInterrupt();
+    m_written = true;
 }
 
 void DbTransaction::autoCommit()

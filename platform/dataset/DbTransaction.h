@@ -31,8 +31,9 @@ public:
     // Called by the data layer after every write: commits unless a unit of work is running.
     void autoCommit();
     // Called before every statement that may change data; a rollback with nothing written
-    // leaves the open datasets as they are.
-    void noteWrite() { m_written = true; }
+    // leaves the open datasets as they are. Inside a unit of work a request to end the program
+    // stops the unit here (fb::Interrupted); a single save outside one still goes through.
+    void noteWrite();
 
     // Open datasets register, so that a rollback can show them the stored state again.
     void registerDataSet(DataSet* dataSet);

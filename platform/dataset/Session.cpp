@@ -1,5 +1,7 @@
 #include "platform/dataset/Session.h"
 
+#include "platform/fb/DatabaseError.h"
+
 namespace Session {
 namespace {
 
@@ -11,7 +13,29 @@ std::function<void(bool)>& handler()
 
 int depth = 0;
 
+std::function<bool()>& interruptCheck()
+{
+    static std::function<bool()> c;
+    return c;
+}
+
 } // namespace
+
+void setInterruptCheck(std::function<bool()> check)
+{
+    interruptCheck() = std::move(check);
+}
+
+bool interruptRequested()
+{
+    return interruptCheck() && interruptCheck()();
+}
+
+void checkInterrupt()
+{
+    if (interruptRequested())
+        throw fb::Interrupted();
+}
 
 void setBusyHandler(std::function<void(bool)> h)
 {

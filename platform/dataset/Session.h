@@ -8,6 +8,14 @@ namespace Session {
 
 void setBusyHandler(std::function<void(bool busy)> handler);
 
+// Whether the program has been asked to end (a termination signal). Set by the program and
+// kelvo-admin; without it nothing is ever interrupted.
+void setInterruptCheck(std::function<bool()> check);
+bool interruptRequested();
+// Throws fb::Interrupted when the program has been asked to end: a unit of work stops at its
+// next write or wait and is rolled back.
+void checkInterrupt();
+
 // Shows the busy state while it lives; nests.
 class BusyScope {
 public:

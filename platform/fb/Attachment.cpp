@@ -35,9 +35,12 @@ QByteArray connectionParameters(const Credentials& credentials, const CreateOpti
 {
     return call([&](ThrowStatusWrapper* s) {
         Ref<Firebird::IXpbBuilder> dpb(util()->getXpbBuilder(s, Firebird::IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(s, isc_dpb_user_name, win1252::encode(credentials.user).constData());
+        // The file name, user and password travel as UTF-8 whatever the data's character set, so
+        // that Estonian letters in them reach the engine (and the password's hash) unchanged.
+        dpb->insertTag(s, isc_dpb_utf8_filename);
+        dpb->insertString(s, isc_dpb_user_name, credentials.user.toUtf8().constData());
         if (!credentials.password.isEmpty())
-            dpb->insertString(s, isc_dpb_password, win1252::encode(credentials.password).constData());
+            dpb->insertString(s, isc_dpb_password, credentials.password.toUtf8().constData());
         dpb->insertString(s, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(s, isc_dpb_sql_dialect, int(kDialect));
         // A row's RDB$DB_KEY stays valid for the whole connection, not just one transaction:
@@ -53,10 +56,10 @@ QByteArray connectionParameters(const Credentials& credentials, const CreateOpti
     });
 }
 
-// The file name crosses in the connection's character set, like every other text.
+// UTF-8, as announced in the parameters.
 QByteArray fileName(const QString& database)
 {
-    return win1252::encode(database);
+    return database.toUtf8();
 }
 
 } // namespace

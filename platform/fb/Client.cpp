@@ -54,6 +54,23 @@ void raise(const Firebird::IStatus* status)
     throw DatabaseError(message, sqlCode, QString::fromLatin1(state, 5), std::move(codes));
 }
 
+} // namespace fb::detail
+
+namespace fb {
+
+bool DatabaseError::isConflict() const
+{
+    for (long code : {isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout,
+                      isc_unique_key_violation, isc_no_dup})
+        if (hasCode(code))
+            return true;
+    return false;
+}
+
+} // namespace fb
+
+namespace fb::detail {
+
 AttachmentCore::~AttachmentCore()
 {
     if (!att)

@@ -24,6 +24,11 @@ bool DatabaseError::hasCode(long gdsCode) const
     return std::find(m_gdsCodes.begin(), m_gdsCodes.end(), gdsCode) != m_gdsCodes.end();
 }
 
+Interrupted::Interrupted()
+    : Error(QStringLiteral("Katkestatud"))
+{
+}
+
 static QString encodingMessage(char32_t c)
 {
     return QStringLiteral("Märki „%1“ (U+%2) ei saa andmebaasi salvestada: lubatud on ainult "

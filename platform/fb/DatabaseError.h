@@ -26,6 +26,9 @@ public:
     // The first error code of the status vector (an isc_* number), 0 when there is none.
     long errorCode() const { return m_gdsCodes.empty() ? 0 : m_gdsCodes.front(); }
     bool hasCode(long gdsCode) const;
+    // Another connection holds or has just written the same rows: a lock conflict, a deadlock,
+    // an update conflict, or the same key stored by two at once.
+    bool isConflict() const;
 
 private:
     int m_sqlCode;
@@ -41,6 +44,12 @@ public:
 
 private:
     char32_t m_character;
+};
+
+// The program was asked to end while a job ran; the job's unit of work is rolled back.
+class Interrupted : public Error {
+public:
+    Interrupted();
 };
 
 // Wrong use of the client layer by the program itself (unknown parameter, wrong column...).

@@ -123,9 +123,10 @@ void TestUpgrade::currentSchemaIsLeftAlone()
     };
     QVERIFY(feeBody() != before);
     QVERIFY(feeBody().contains(QStringLiteral("One pass per eater")));
-    QCOMPARE(db.scalar(QStringLiteral("select list(samm) from skeem where samm > 0")).toString(), QStringLiteral("302"));
-    QVERIFY(modul.checkSchema());
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 302")).toInt(), 1);
+    const QString steps = db.scalar(QStringLiteral("select list(samm) from skeem")).toString();
+    QVERIFY(modul.checkSchema());
+    QCOMPARE(db.scalar(QStringLiteral("select list(samm) from skeem")).toString(), steps);
     QVERIFY(p.errors.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 // The Firebird client layer against a real embedded database.
 
+#include "data/Schema.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -7,6 +8,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using fb::Numeric;
@@ -28,6 +33,9 @@ private slots:
     void destructorRollsBack();
     void executeProcedureOutputs();
     void updateThroughDbKey();
+    void conflictsAreTold_data();
+    void conflictsAreTold();
+    void estonianLettersInPathAndPassword();
 
 private:
     void makeTable(TestDatabase& db)
@@ -300,6 +308,68 @@ void TestFbClient::updateThroughDbKey()
     QCOMPARE(upd.rowsAffected(), quint64(1));
     tra.commit();
     QCOMPARE(db.scalar(QStringLiteral("select sum(kogus) from ost_d")).toDouble(), 11.0);
+}
+
+// Two connections meeting on the same rows: every way the engine reports it counts as a
+// conflict; an error of the statement itself does not.
+void TestFbClient::conflictsAreTold_data()
+{
+    QTest::addColumn<QString>("held");  // run on the first connection, left uncommitted
+    QTest::addColumn<QString>("second"); // run on the second connection
+    QTest::addColumn<bool>("conflict");
+    QTest::newRow("row locked") << "update k set v = 1 where id = 1" << "update k set v = 2 where id = 1" << true;
+    QTest::newRow("row deleted") << "delete from k where id = 1" << "update k set v = 2 where id = 1" << true;
+    QTest::newRow("same new key") << "insert into k (id) values (2)" << "insert into k (id) values (2)" << true;
+    QTest::newRow("key stored already") << "update k set v = 1 where id = 1" << "insert into k (id) values (1)" << true;
+    QTest::newRow("unknown column") << "update k set v = 1 where id = 1" << "update k set w = 2" << false;
+    QTest::newRow("not null") << "update k set v = 1 where id = 1" << "insert into k (id) values (null)" << false;
+}
+
+void TestFbClient::conflictsAreTold()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, second);
+    QFETCH(bool, conflict);
+    TestDatabase db;
+    db.exec(QStringLiteral("create table k (id integer not null primary key, v integer)"));
+    db.exec(QStringLiteral("insert into k (id) values (1)"));
+    fb::Transaction first(db.attachment());
+    fb::Statement(first, held).execute(first);
+    fb::Attachment other = fb::Attachment::attach(db.databasePath());
+    fb::Transaction t(other);
+    try {
+        fb::Statement(t, second).execute(t);
+        QFAIL("the second connection was not stopped");
+    } catch (const fb::DatabaseError& e) {
+        QVERIFY2(e.isConflict() == conflict, qPrintable(e.message()));
+    }
+}
+
+// The file name, user and password go to the engine as UTF-8: Estonian letters in them work.
+void TestFbClient::estonianLettersInPathAndPassword()
+{
+    TestDatabase db;
+    const QString path = db.dir() + QStringLiteral("/data/Pärnu/kelvo.gdb");
+    QDir().mkpath(QFileInfo(path).absolutePath()); // a server makes no folders
+    schema::createDatabase(TestDatabase::connectionName(path)).detach();
+    QVERIFY(QFile::exists(path));
+    fb::Attachment estonian = fb::Attachment::attach(TestDatabase::connectionName(path));
+    QVERIFY(estonian.isConnected());
+    estonian.detach();
+
+    if (TestDatabase::server().isEmpty())
+        return; // the embedded engine checks no password
+    const QString password = QStringLiteral("Pässword1");
+    db.exec(QStringLiteral("create or alter user KELVO_PAROOL password '%1'").arg(password));
+    const auto dropUser = qScopeGuard([&] { db.exec(QStringLiteral("drop user KELVO_PAROOL")); });
+    fb::Attachment user = fb::Attachment::attach(db.databasePath(), {QStringLiteral("KELVO_PAROOL"), password});
+    QVERIFY(user.isConnected());
+    user.detach();
+    try {
+        fb::Attachment::attach(db.databasePath(), {QStringLiteral("KELVO_PAROOL"), QStringLiteral("Password1")});
+        QFAIL("a wrong password was let in");
+    } catch (const fb::DatabaseError&) {
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFbClient)

@@ -4,6 +4,7 @@
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/os/TerminationSignals.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -60,6 +61,8 @@ std::unique_ptr<TDModul> openDatabase()
     Recorder recorder;
     setMessagePresenter(&recorder);
     auto modul = std::make_unique<TDModul>();
+    // The embedded engine put its own signal handlers in place when it opened the file.
+    TerminationSignals::install();
     const bool schemaOk = recorder.first.isEmpty() && modul->checkSchema();
     setMessagePresenter(nullptr);
     if (!recorder.first.isEmpty() || !schemaOk)

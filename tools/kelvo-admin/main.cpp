@@ -4,6 +4,9 @@
 
 #include "data/DemoData.h"
 #include "data/Schema.h"
+#include "data/WorkLock.h"
+#include "platform/dataset/Session.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/fb/DatabaseError.h"
 
 #include <QCoreApplication>
@@ -89,6 +92,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelvo-admin"));
+    // A signal stops the running job at its next write or wait: its unit of work is rolled back
+    // and the job's error, "Katkestatud", ends the command with a non-zero status.
+    TerminationSignals termination;
+    Session::setInterruptCheck(&TerminationSignals::isPending);
+    worklock::setWaitNotice([](const QString& text) {
+        err() << text << '\n';
+        err().flush();
+    });
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

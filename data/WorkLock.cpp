@@ -1,0 +1,86 @@
+#include "data/WorkLock.h"
+
+#include "data/database.h"
+#include "platform/dataset/Session.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace worklock {
+
+namespace {
+
+const QString kConflict = QStringLiteral("Teine töökoht töötab praegu sama kuu andmetega. Proovige hiljem uuesti.");
+const QString kWaiting = QStringLiteral("Ootan: teine töökoht töötab praegu sama kuu andmetega.");
+
+std::function<void(const QString&)>& waitNotice()
+{
+    static std::function<void(const QString&)> n;
+    return n;
+}
+
+// One attempt; a seat holding the row (or inserting it at the same moment) makes it fail at
+// once, as the transaction does not wait.
+void tryLock(fb::Transaction& transaction, const QString& name)
+{
+    fb::Statement st(transaction, QStringLiteral("update or insert into LUKK (NIMI, AEG) "
+                                                 "values (?, current_timestamp) matching (NIMI)"));
+    st.setParam(0, name);
+    st.execute(transaction);
+}
+
+} // namespace
+
+QString institution(int institutionId)
+{
+    return QStringLiteral("ASUTUS %1").arg(institutionId);
+}
+
+QString stockProcedure()
+{
+    return QStringLiteral("CRT_M_RAPORT");
+}
+
+void acquire(TDModul& modul, const QStringList& names)
+{
+    fb::Transaction& transaction = modul.Trans.current();
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (const QString& name : names) {
+        for (;;) {
+            Session::checkInterrupt();
+            try {
+                tryLock(transaction, name);
+                break;
+            } catch (const fb::DatabaseError& e) {
+                if (!e.isConflict() || waited.elapsed() >= qint64(modul.LockTimeout) * 1000)
+                    throw;
+            }
+            if (!told && waitNotice())
+                waitNotice()(kWaiting);
+            told = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+}
+
+void setWaitNotice(std::function<void(const QString&)> notice)
+{
+    waitNotice() = std::move(notice);
+}
+
+QString errorText(const fb::Error& error)
+{
+    const auto* db = dynamic_cast<const fb::DatabaseError*>(&error);
+    if (db && db->isConflict())
+        return kConflict + QStringLiteral("\n\n") + error.message();
+    return error.message();
+}
+
+} // namespace worklock
