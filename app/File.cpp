@@ -1,19 +1,25 @@
 #include "app/File.h"
 
+#include "platform/text/Printable.h"
+
 #include <QTextStream>
 
 namespace {
 
-// Until the program installs its own: errors to stderr, questions answered Yes.
+// Until the program installs its own: errors to stderr, questions answered Yes. Names from the
+// database reach the terminal here: their control characters become spaces.
 class ConsolePresenter : public MessagePresenter {
 public:
-    void error(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+    void error(const QString& text) override { print(text); }
     int ask(int style, const QString& text) override
     {
-        QTextStream(stderr) << text << '\n';
+        print(text);
         return style == 0 ? mrYes : style == 2 || style > 3 || style < 0 ? mrRetry : mrOk;
     }
-    void standardError(const QString& text) override { QTextStream(stderr) << standardErrorText(text) << '\n'; }
+    void standardError(const QString& text) override { print(standardErrorText(text)); }
+
+private:
+    static void print(const QString& text) { QTextStream(stderr) << withoutControls(text, true) << '\n'; }
 };
 
 MessagePresenter* g_presenter = nullptr;
