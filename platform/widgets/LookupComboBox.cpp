@@ -28,6 +28,14 @@ LookupComboBox::LookupComboBox(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &LookupComboBox::followColumns);
 }
 
+// The model, the data source and the view are children, deleted only after this object (and a
+// subclass) is gone; a reset reaching the model meanwhile must not call back into the combo.
+LookupComboBox::~LookupComboBox()
+{
+    m_source->setEnabled(false);
+    m_model->disconnect(this);
+}
+
 void LookupComboBox::setLookupDataSet(DataSet* lookup, const QString& keyColumn, const QString& displayColumn)
 {
     m_keyColumn = keyColumn;

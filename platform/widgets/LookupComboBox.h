@@ -16,6 +16,7 @@ class LookupComboBox : public QComboBox {
 
 public:
     explicit LookupComboBox(QWidget* parent = nullptr);
+    ~LookupComboBox() override;
 
     void setLookupDataSet(DataSet* lookup, const QString& keyColumn, const QString& displayColumn);
     DataSet* lookupDataSet() const;
