@@ -16,8 +16,9 @@ if [ ! -f build-asan/build.ninja ]; then
 fi
 cmake --build build-asan
 cd build-asan
-# Leak checking is off: Qt, fontconfig and the Firebird engine keep allocations until exit that
-# are no leak of ours. Everything else stops the test at the first report.
+# Leak checking is off: LeakSanitizer itself crashes at the exit of a process in which the
+# embedded Firebird engine's threads still run, and Qt and fontconfig keep allocations until exit.
+# Everything else stops the test at its first report.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900
