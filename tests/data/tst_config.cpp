@@ -1,4 +1,6 @@
 #include "data/DatabaseConfig.h"
+#include "data/database.h"
+#include "tests/fixtures/ScriptedPresenter.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/ini/IniFile.h"
 
@@ -19,6 +21,7 @@ private slots:
     void encodings_data();
     void encodings();
     void unreadableFileIsReported();
+    void programReportsUndecodableFile();
     void parseInt_data();
     void parseInt();
 
@@ -206,6 +209,16 @@ void TestConfig::unreadableFileIsReported()
     } catch (const fb::Error& e) {
         QCOMPARE(e.message(), ini.error());
     }
+}
+
+// The data module shows why and opens nothing, not the default local database.
+void TestConfig::programReportsUndecodableFile()
+{
+    const QString path = write(utf16(QStringConverter::Utf16LE, QStringLiteral("[Database]\nServer=kontor\nProtocol=2\n")));
+    ScriptedPresenter presenter;
+    TDModul modul(path);
+    QCOMPARE(presenter.errors, QStringList{IniFile(path).error()});
+    QVERIFY(!modul.IBConn.isOpen());
 }
 
 void TestConfig::parseInt_data()
