@@ -46,6 +46,13 @@ void TestAdmin::initTestCase()
     // control characters into the terminal.
     m_db->exec(QStringLiteral("insert into asutus (id, nimi) values (907, '')"));
     m_db->exec(QStringLiteral("insert into asutus (id, nimi) values (908, ?)"), {QStringLiteral("Lasteaed\x1B[2J Punane\a")});
+    // Foodstuffs whose name a spreadsheet would run, or that have none, bought in the month.
+    m_db->exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (901, ?, '-kg')"), {QStringLiteral("=cmd|' /C calc'!A0\x01")});
+    m_db->exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (902, '', 'kg')"));
+    m_db->exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, firma, laojaak, summa) "
+                              "values (9001, 1, '2024-02-05', 'T-2', '@Firma', 0, 3)"));
+    m_db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (9001, 901, 1, 1)"));
+    m_db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (9001, 902, 2, 2)"));
     m_db->attachment().detach(); // kelvo-admin opens the file itself
 }
 
@@ -139,6 +146,13 @@ void TestAdmin::storedNamesReachTheTerminalHarmless()
     const AdminRun r = runAdmin(m_db->dir(), {"generate-days", "--institution", "908", "--month", "2024-02"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out, QStringLiteral("Söögikorrad on genereeritud: Lasteaed [2J Punane , Veebruar. 2024.\n"));
+
+    const QString csv = m_db->dir() + QStringLiteral("/ostud.csv");
+    const AdminRun report = runAdmin(m_db->dir(), {"report", "osturaport", "--institution", "1", "--month", "2024-02", "--csv", csv});
+    QVERIFY2(report.code == 0, qPrintable(report.err));
+    const QStringList lines = QString::fromUtf8(contents(csv)).split(QStringLiteral("\r\n"));
+    QVERIFY2(lines.contains(QStringLiteral(";901;'=cmd|' /C calc'!A0 ;'-kg;1,00;1,00")), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(QStringLiteral(";902;;kg;2,00;2,00")));
 }
 
 void TestAdmin::backupRestoresTheSameReports()
