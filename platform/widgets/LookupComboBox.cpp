@@ -28,12 +28,12 @@ LookupComboBox::LookupComboBox(QWidget* parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &LookupComboBox::followColumns);
 }
 
-// The model, the data source and the view are children, deleted only after this object (and a
-// subclass) is gone; a reset reaching the model meanwhile must not call back into the combo.
+// The source and the model are children, deleted after the box itself: the source going would
+// reset the model, and the reset would reach back into a box already torn down.
 LookupComboBox::~LookupComboBox()
 {
-    m_source->setEnabled(false);
-    m_model->disconnect(this);
+    disconnect(m_model, nullptr, this, nullptr);
+    m_model->setDataSource(nullptr);
 }
 
 void LookupComboBox::setLookupDataSet(DataSet* lookup, const QString& keyColumn, const QString& displayColumn)
