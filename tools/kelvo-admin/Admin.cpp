@@ -4,26 +4,15 @@
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
-#include "platform/text/Printable.h"
 
+#include <QDate>
 #include <QRegularExpression>
-#include <QTextStream>
 
 #include <optional>
 
 namespace admin {
 
 const QStringList kMonthOptions{QStringLiteral("--institution"), QStringLiteral("--month")};
-
-void printOut(const QString& text)
-{
-    QTextStream(stdout) << withoutControls(text, true);
-}
-
-void printErr(const QString& text)
-{
-    QTextStream(stderr) << withoutControls(text, true);
-}
 
 QString Options::value(const QString& name) const
 {

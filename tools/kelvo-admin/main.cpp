@@ -12,11 +12,17 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
 
 const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin createdb [--demo] FAIL   loob uue andmebaasi (--demo: koos näidisandmetega)\n"
@@ -41,8 +47,9 @@ int usage(const QString& reason = {})
 {
     // The reason may quote what was typed, a line feed included: it stays one line.
     if (!reason.isEmpty())
-        admin::printErr(QStringLiteral("kelvo-admin: ") + withoutControls(reason) + u'\n');
-    admin::printErr(QString::fromUtf8(kUsage));
+        err() << QStringLiteral("kelvo-admin: ") << withoutControls(reason) << '\n';
+    err() << QString::fromUtf8(kUsage);
+    err().flush();
     return 2;
 }
 
