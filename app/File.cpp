@@ -1,5 +1,7 @@
 #include "app/File.h"
 
+#include "platform/text/Printable.h"
+
 #include <QTextStream>
 
 namespace {
@@ -31,12 +33,12 @@ QString charOf(const QVariant& v)
 
 void ConsolePresenter::error(const QString& text)
 {
-    QTextStream(stderr) << text << '\n';
+    QTextStream(stderr) << withoutControls(text, true) << '\n';
 }
 
 int ConsolePresenter::ask(int style, const QString& text)
 {
-    QTextStream(stderr) << text << '\n';
+    QTextStream(stderr) << withoutControls(text, true) << '\n';
     if (!m_agree)
         return style == 0 ? mrNo : style == 2 ? mrAbort : mrCancel;
     return style == 0 ? mrYes : style == 2 || style > 3 || style < 0 ? mrRetry : mrOk;
@@ -44,7 +46,7 @@ int ConsolePresenter::ask(int style, const QString& text)
 
 void ConsolePresenter::standardError(const QString& text)
 {
-    QTextStream(stderr) << standardErrorText(text) << '\n';
+    QTextStream(stderr) << withoutControls(standardErrorText(text), true) << '\n';
 }
 
 void setMessagePresenter(MessagePresenter* presenter)

@@ -47,7 +47,7 @@ TDSelectLadu::TDSelectLadu(QMainWindow* mainWindow)
     for (const char* m : kMonths)
         Kuu->addItem(QString::fromUtf8(m));
     Aasta = new QSpinBox(this);
-    Aasta->setRange(2000, 2100);
+    Aasta->setRange(kFirstYear, kLastYear);
     Aasta->setSingleStep(1);
     Aasta->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 

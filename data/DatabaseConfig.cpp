@@ -1,5 +1,6 @@
 #include "data/DatabaseConfig.h"
 
+#include "platform/fb/DatabaseError.h"
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
@@ -17,19 +18,32 @@ DatabaseConfig DatabaseConfig::fromIni(const IniFile& ini)
 
 DatabaseConfig DatabaseConfig::load(const QString& iniPath)
 {
-    return fromIni(IniFile(iniPath));
+    const IniFile ini(iniPath);
+    if (!ini.error().isEmpty())
+        throw fb::Error(ini.error());
+    return fromIni(ini);
 }
 
 QString DatabaseConfig::databaseName() const
 {
+    return nameOn(path);
+}
+
+QString DatabaseConfig::serviceManagerName() const
+{
+    return nameOn(QStringLiteral("service_mgr"));
+}
+
+QString DatabaseConfig::nameOn(const QString& file) const
+{
     switch (protocol) {
     case 1:
-        return QStringLiteral("\\\\") + server + u'\\' + path;
+        return QStringLiteral("\\\\") + server + u'\\' + file;
     case 2:
-        return server + u':' + path;
+        return server + u':' + file;
     case 3:
-        return server + u'@' + path;
+        return server + u'@' + file;
     default:
-        return path;
+        return file;
     }
 }

@@ -14,9 +14,16 @@ struct DatabaseConfig {
     int lockTimeout = 10;
 
     static DatabaseConfig fromIni(const IniFile& ini);
-    // Reads ./kelvo.ini in the working directory; a missing file gives the defaults.
+    // Reads ./kelvo.ini in the working directory; a missing file gives the defaults. A file that
+    // exists but cannot be read or decoded throws fb::Error with the message: the defaults would
+    // quietly open another database.
     static DatabaseConfig load(const QString& iniPath = QStringLiteral("./kelvo.ini"));
 
     // The name the client library is given, by the usual convention of the protocol.
     QString databaseName() const;
+    // The services manager (backup and restore) of the same server; the local one for protocol 0.
+    QString serviceManagerName() const;
+
+private:
+    QString nameOn(const QString& file) const;
 };

@@ -8,6 +8,10 @@
 
 class TDModul;
 
+// The years the selection offers; a month outside them is refused.
+constexpr int kFirstYear = 2000;
+constexpr int kLastYear = 2100;
+
 struct InstitutionEntry {
     int id = 0;
     QString name;

@@ -259,20 +259,22 @@ void TDModul::setUpCatalogue()
     PMyykRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_M_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
     PTasuRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_TASU_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
 
+    // Every report query orders its rows completely: the same data prints the same, also from a
+    // database restored from a backup, whose rows lie in another physical order.
     reportQuery(IBOOst, "SELECT KUUP , FIRMA , NR , LAOJAAK , ID , SUMMA FROM OST_M where asutusid=:asutus "
-                        "and kuup>=:kuup1 and kuup<:kuup2 order by laojaak desc,kuup");
+                        "and kuup>=:kuup1 and kuup<:kuup2 order by laojaak desc,kuup,id");
     DIOst.setDataSet(&IBOOst);
     reportQuery(IBOOstD, "SELECT KAUP , HIND , KOGUS , NIMI , YHIK FROM OST_d JOIN KAUP on kaup=kaup.id "
-                         "where master=:id order by kaup");
+                         "where master=:id order by kaup,kogus,hind");
     reportQuery(IBOMyyk, "SELECT KUUP , KAUPID , KOGUS , HIND , NIMI , YHIK FROM MYYK_RAPORT JOIN KAUP "
-                         "on kaup.id=kaupid order by kuup");
+                         "on kaup.id=kaupid order by kuup,kaupid,kogus,hind");
     reportQuery(IBOLaoseis, "SELECT KAUP , KOGUS , HIND , ASUTUSID , NIMI , YHIK FROM LAOSEIS JOIN KAUP "
-                            "on kaup=id where asutusid=:asutus");
+                            "on kaup=id where asutusid=:asutus order by kaup");
     reportQuery(IBOSoojad, "SELECT * FROM SOOK where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup");
     reportQuery(IBOToiduraha, "SELECT LAPSID , GRUPP , NIMI , TASU , TASUTUD , PAEVI , VOLG FROM TASU JOIN LAPS "
-                              "on lapsid=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by grupp,nimi");
+                              "on lapsid=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by grupp,nimi,lapsid");
     reportQuery(IBOKoond, "SELECT NIMI , ALGUS , SISSE , VALJA , LOPP FROM KOOND JOIN ASUTUS on id=asutus "
-                          "where kuup=:kuup1");
+                          "where kuup=:kuup1 order by asutus");
 
     QVersion.setSql(QStringLiteral("select ver from version for update"));
     QVersion.setReadOnly(true);

@@ -37,6 +37,15 @@ namespace detail {
 // Days between Firebird's day 0 (17 November 1858) and the Julian day count.
 constexpr qint64 kJulianOffset = 2400001;
 
+// A date as Firebird counts it. An invalid date (year 0) has no day number, and one outside
+// Firebird's years 1 to 9999 none that fits: refused rather than wrapped.
+ISC_DATE iscDate(const QDate& date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        throw Error(QStringLiteral("Kuupäev %1 ei ole lubatud.").arg(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("?")));
+    return ISC_DATE(date.toJulianDay() - kJulianOffset);
+}
+
 // What kind of value a parameter carries; a change rebuilds the input message layout.
 enum class ParamKind { Null, Int, Double, Numeric, Text, Binary, Date, Time, Timestamp, Bool };
 
@@ -410,7 +419,7 @@ struct StatementCore {
                 break;
             }
             case ParamKind::Date: {
-                const ISC_DATE x = ISC_DATE(v.toDate().toJulianDay() - kJulianOffset);
+                const ISC_DATE x = iscDate(v.toDate());
                 std::memcpy(p, &x, sizeof x);
                 break;
             }
@@ -422,7 +431,7 @@ struct StatementCore {
             case ParamKind::Timestamp: {
                 const QDateTime dt = v.toDateTime();
                 ISC_TIMESTAMP x;
-                x.timestamp_date = ISC_DATE(dt.date().toJulianDay() - kJulianOffset);
+                x.timestamp_date = iscDate(dt.date());
                 x.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
                 std::memcpy(p, &x, sizeof x);
                 break;

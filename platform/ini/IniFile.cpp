@@ -1,7 +1,12 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/fb/DatabaseError.h"
+#include "platform/fb/Win1252.h"
+#include "platform/files/WholeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <limits>
 
 namespace {
@@ -33,6 +38,66 @@ bool splitKey(QStringView line, QStringView* key, QStringView* value)
     return true;
 }
 
+struct Decoded {
+    QString text;
+    IniFile::Encoding encoding = IniFile::Encoding::Utf8;
+    bool ok = true;
+};
+
+QString decodeStrictly(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* ok)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    *ok = !decoder.hasError() && text.isValidUtf16();
+    return text;
+}
+
+Decoded decode(const QByteArray& data)
+{
+    Decoded d;
+    const QByteArrayView bytes(data);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        d.encoding = IniFile::Encoding::Utf8WithBom;
+        d.text = decodeStrictly(QStringConverter::Utf8, bytes.sliced(3), &d.ok);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.front() == '\xFF';
+        d.encoding = little ? IniFile::Encoding::Utf16LE : IniFile::Encoding::Utf16BE;
+        d.text = decodeStrictly(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, bytes.sliced(2), &d.ok);
+        d.ok = d.ok && bytes.size() % 2 == 0;
+    } else {
+        d.text = decodeStrictly(QStringConverter::Utf8, bytes, &d.ok);
+        if (!d.ok) {
+            d.encoding = IniFile::Encoding::Windows1252;
+            d.text = fb::win1252::decode(data);
+            d.ok = true;
+        }
+    }
+    // No text file holds a NUL: this is UTF-16 without its mark, or no text at all.
+    d.ok = d.ok && !d.text.contains(QChar(0));
+    return d;
+}
+
+QByteArray encode(const QString& text, IniFile::Encoding encoding)
+{
+    switch (encoding) {
+    case IniFile::Encoding::Utf8WithBom:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case IniFile::Encoding::Utf16LE:
+        return "\xFF\xFE" + QStringEncoder(QStringConverter::Utf16LE)(text);
+    case IniFile::Encoding::Utf16BE:
+        return "\xFE\xFF" + QStringEncoder(QStringConverter::Utf16BE)(text);
+    case IniFile::Encoding::Windows1252:
+        try {
+            return fb::win1252::encode(text);
+        } catch (const fb::EncodingError&) {
+            return text.toUtf8(); // read back as UTF-8, nothing lost
+        }
+    case IniFile::Encoding::Utf8:
+        break;
+    }
+    return text.toUtf8();
+}
+
 QString unquote(QStringView v)
 {
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
@@ -51,17 +116,28 @@ IniFile::IniFile(QString path)
 void IniFile::reload()
 {
     m_lines.clear();
+    m_error.clear();
+    m_encoding = Encoding::Utf8;
     QFile f(m_path);
-    m_exists = f.open(QIODevice::ReadOnly);
+    m_exists = f.exists();
     if (!m_exists)
         return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("Seadistusfaili %1 ei saa lugeda.").arg(m_path);
+        return;
+    }
     const QByteArray data = f.readAll();
-    // Files written by hand on Windows are often in the ANSI code page; take UTF-8 when valid.
-    QString text = QString::fromUtf8(data);
-    if (text.contains(QChar::ReplacementCharacter))
-        text = QString::fromLatin1(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    if (f.error() != QFileDevice::NoError) {
+        m_error = QStringLiteral("Seadistusfaili %1 ei saa lugeda.").arg(m_path);
+        return;
+    }
+    Decoded decoded = decode(data);
+    if (!decoded.ok) {
+        m_error = QStringLiteral("Seadistusfail %1 ei ole loetav tekst (UTF-8, UTF-16 ega Windows-1252).").arg(m_path);
+        return;
+    }
+    m_encoding = decoded.encoding;
+    QString& text = decoded.text;
     m_crlf = text.contains(QStringLiteral("\r\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_lines = text.split(u'\n');
@@ -184,12 +260,10 @@ void IniFile::removeSection(QStringView section)
 
 bool IniFile::save() const
 {
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!m_error.isEmpty())
         return false;
-    QByteArray out;
+    QString text;
     for (const QString& l : m_lines)
-        out += l.toUtf8() + (m_crlf ? "\r\n" : "\n");
-    f.write(out);
-    return f.commit();
+        text += l + (m_crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return writeWholeFile(m_path, encode(text, m_encoding)) == WholeFileResult::Written;
 }

@@ -1,8 +1,10 @@
 #include "platform/report/CsvExport.h"
 
-#include "platform/report/ReportError.h"
+#include "platform/report/ReportFile.h"
+#include "platform/text/Printable.h"
 
-#include <QSaveFile>
+#include <QIODevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +126,21 @@ QString marker(BandKind kind)
     }
 }
 
-QString field(const QString& s)
+// A number as printed, the decimal comma or point included: "-12,50" stays a number.
+bool isNumber(const QString& s)
 {
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+([.,][0-9]+)?")));
+    return number.match(s).hasMatch();
+}
+
+// A text a spreadsheet would take for a formula gets the apostrophe that makes it text; control
+// characters become spaces, so a stored name can neither run a formula nor end the line.
+QString field(QString s)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!s.isEmpty() && formulaStarts.contains(s.front()) && !isNumber(s))
+        s.prepend(u'\'');
+    s = withoutControls(s);
     if (!s.contains(u';') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
         return s;
     return u'"' + QString(s).replace(u'"', QLatin1String("\"\"")) + u'"';
@@ -171,9 +186,8 @@ QByteArray csvText(const Document& document)
 
 void saveCsv(const Document& document, const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csvText(document)) < 0 || !file.commit())
-        throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
+    const QByteArray text = csvText(document);
+    writeReportFile(fileName, [&](QIODevice& device) { device.write(text); });
 }
 
 } // namespace report

@@ -1,6 +1,7 @@
 #include "platform/report/PagePainter.h"
 
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportFile.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -114,16 +115,18 @@ void printDocument(const Document& document, QPrinter& printer)
 
 void savePdf(const Document& document, const QString& fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(document.title);
-    writer.setCreator(QStringLiteral("Kelvo"));
-    writer.setPageLayout(pageLayout(document));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
-    paintPages(painter, writer, document);
-    if (!painter.end())
-        throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
+    writeReportFile(fileName, [&](QIODevice& device) {
+        QPdfWriter writer(&device);
+        writer.setTitle(document.title);
+        writer.setCreator(QStringLiteral("Kelvo"));
+        writer.setPageLayout(pageLayout(document));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
+        paintPages(painter, writer, document);
+        if (!painter.end())
+            throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
+    });
 }
 
 } // namespace report

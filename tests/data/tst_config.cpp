@@ -1,7 +1,12 @@
 #include "data/DatabaseConfig.h"
+#include "data/database.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "platform/fb/DatabaseError.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +18,10 @@ private slots:
     void databaseSettings();
     void missingFileGivesDefaults();
     void writingKeepsOtherLines();
+    void encodings_data();
+    void encodings();
+    void unreadableFileIsReported();
+    void programReportsUndecodableFile();
     void parseInt_data();
     void parseInt();
 
@@ -112,6 +121,104 @@ void TestConfig::writingKeepsOtherLines()
     QFile w(crlf);
     QVERIFY(w.open(QIODevice::ReadOnly));
     QCOMPARE(w.readAll(), QByteArray("[Database]\r\nPath=C:\\K.GDB\r\n\r\n[TFLadu]\r\nTop=1\r\n"));
+}
+
+Q_DECLARE_METATYPE(IniFile::Encoding)
+
+namespace {
+
+const QString kOfficePath = QStringLiteral("/srv/Köök šž €/kelvo.gdb");
+
+QByteArray utf16(QStringConverter::Encoding e, const QString& text)
+{
+    return QStringEncoder(e)(text);
+}
+
+} // namespace
+
+void TestConfig::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<IniFile::Encoding>("encoding");
+
+    const QString text = QStringLiteral("[Database]\r\nServer=kontor\r\nPath=") + kOfficePath + QStringLiteral("\r\nProtocol=2\r\n");
+    using E = IniFile::Encoding;
+    QTest::newRow("UTF-8") << text.toUtf8() << true << E::Utf8;
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8() << true << E::Utf8WithBom;
+    QTest::newRow("UTF-16 LE") << utf16(QStringConverter::Utf16LE, QChar(0xFEFF) + text) << true << E::Utf16LE;
+    QTest::newRow("UTF-16 BE") << utf16(QStringConverter::Utf16BE, QChar(0xFEFF) + text) << true << E::Utf16BE;
+    // š 0x9A, ž 0x9E, € 0x80: Latin-1 has none of them.
+    const QByteArray ansi("[Database]\r\nServer=kontor\r\nPath=/srv/K\xF6\xF6k \x9A\x9E \x80/kelvo.gdb\r\nProtocol=2\r\n");
+    QTest::newRow("Windows-1252") << ansi << true << E::Windows1252;
+
+    QTest::newRow("UTF-16 without BOM") << utf16(QStringConverter::Utf16LE, text) << false << E::Utf8;
+    QTest::newRow("UTF-8 BOM, invalid bytes") << QByteArray("\xEF\xBB\xBF[Database]\nPath=\xC3\x28\n") << false << E::Utf8;
+    QTest::newRow("UTF-16 odd length") << utf16(QStringConverter::Utf16LE, QChar(0xFEFF) + text) + 'x' << false << E::Utf8;
+    QTest::newRow("UTF-16 lone surrogate")
+        << utf16(QStringConverter::Utf16LE, QChar(0xFEFF) + text) + QByteArray("\x00\xD8", 2) << false << E::Utf8;
+}
+
+// Read in its encoding, written back in it: a placement saved into the file changes nothing else.
+void TestConfig::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QFETCH(IniFile::Encoding, encoding);
+    const QString path = write(bytes);
+    IniFile ini(path);
+    QCOMPARE(ini.error().isEmpty(), readable);
+    if (!readable) {
+        QVERIFY(ini.error().contains(path));
+        QVERIFY_THROWS_EXCEPTION(fb::Error, DatabaseConfig::load(path));
+        ini.setValue(u"TFLadu", u"Top", QStringLiteral("1"));
+        QVERIFY(!ini.save());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), bytes); // never replaced
+        return;
+    }
+    QCOMPARE(ini.encoding(), encoding);
+    const DatabaseConfig c = DatabaseConfig::load(path);
+    QCOMPARE(c.databaseName(), QStringLiteral("kontor:") + kOfficePath);
+
+    ini.setValue(u"TFLadu", u"Top", QStringLiteral("1"));
+    QVERIFY(ini.save());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QVERIFY2(written.startsWith(bytes), written.toHex().constData());
+    IniFile again(path);
+    QCOMPARE(again.encoding(), encoding);
+    QCOMPARE(again.value(u"Database", u"Path"), kOfficePath);
+    QCOMPARE(again.value(u"TFLadu", u"Top"), QStringLiteral("1"));
+}
+
+void TestConfig::unreadableFileIsReported()
+{
+    // A directory in the file's place cannot be read (permissions do not stop root).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kelvo.ini"));
+    QVERIFY(QDir().mkdir(path));
+    const IniFile ini(path);
+    QVERIFY(ini.exists());
+    QCOMPARE(ini.error(), QStringLiteral("Seadistusfaili %1 ei saa lugeda.").arg(path));
+    try {
+        DatabaseConfig::load(path);
+        QFAIL("an unreadable kelvo.ini gave the defaults");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), ini.error());
+    }
+}
+
+// The data module shows why and opens nothing, not the default local database.
+void TestConfig::programReportsUndecodableFile()
+{
+    const QString path = write(utf16(QStringConverter::Utf16LE, QStringLiteral("[Database]\nServer=kontor\nProtocol=2\n")));
+    ScriptedPresenter presenter;
+    TDModul modul(path);
+    QCOMPARE(presenter.errors, QStringList{IniFile(path).error()});
+    QVERIFY(!modul.IBConn.isOpen());
 }
 
 void TestConfig::parseInt_data()

@@ -26,6 +26,8 @@ private slots:
     void columnMetadata();
     void namedParameters();
     void unencodableTextStoresNothing();
+    void datesOutsideFirebirdAreRefused_data();
+    void datesOutsideFirebirdAreRefused();
     void errorsCarryServerText();
     void missingDatabaseGivesServerText();
     void rollbackRetainingUndoesAndKeepsGoing();
@@ -178,6 +180,36 @@ void TestFbClient::unencodableTextStoresNothing()
     }
     tra.commit();
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from kaup")).toInt(), 0);
+}
+
+void TestFbClient::datesOutsideFirebirdAreRefused_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("year 0 (no such date)") << QVariant(QDate(0, 1, 1)) << "Kuupäev ? ei ole lubatud.";
+    QTest::newRow("before year 1") << QVariant(QDate(-1, 12, 31)) << "Kuupäev 31.12.-0001 ei ole lubatud.";
+    QTest::newRow("after 9999") << QVariant(QDate(10000, 1, 1)) << "Kuupäev 01.01.10000 ei ole lubatud.";
+    QTest::newRow("timestamp") << QVariant(QDateTime(QDate(10000, 1, 1), QTime(1, 0))) << "Kuupäev 01.01.10000 ei ole lubatud.";
+}
+
+// The day count would overflow or wrap: refused in words, nothing stored.
+void TestFbClient::datesOutsideFirebirdAreRefused()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    TestDatabase db;
+    makeTable(db);
+    fb::Transaction tra(db.attachment());
+    fb::Statement st(tra, QStringLiteral("insert into t (id, ts) values (1, ?)"));
+    st.setParam(0, value);
+    try {
+        st.execute(tra);
+        QFAIL("a date Firebird cannot hold was sent");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), message);
+    }
+    tra.commit();
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from t")).toInt(), 0);
 }
 
 void TestFbClient::errorsCarryServerText()

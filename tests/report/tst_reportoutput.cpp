@@ -7,7 +7,9 @@
 #include "platform/report/TextDump.h"
 #include "tests/report/Golden.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -16,6 +18,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 using namespace report;
 
@@ -111,9 +116,14 @@ private slots:
     void pdfHasEveryPage();
     void printJobHasEveryPage();
     void pdfToUnwritablePlaceFails();
+    void reportFilesAreWholeOrNothing_data();
+    void reportFilesAreWholeOrNothing();
+    void deviceTargetIsRefused();
     void goldenDump();
     void csvRowsAsPrinted();
     void csvSplitsCellsAndQuotes();
+    void csvCellsAreSafeToOpen_data();
+    void csvCellsAreSafeToOpen();
 };
 
 void TestReportOutput::arialIsPaintedWithItsMetricTwin()
@@ -178,6 +188,89 @@ void TestReportOutput::pdfToUnwritablePlaceFails()
     QVERIFY_THROWS_EXCEPTION(ReportError, saveCsv(layoutReport(r), dir.filePath(QStringLiteral("puudub/x.csv"))));
 }
 
+using Save = std::function<void(const Document&, const QString&)>;
+Q_DECLARE_METATYPE(Save)
+
+namespace {
+
+// Runs save with the process allowed files of at most limit bytes: a disk that fills up halfway,
+// without needing one. Returns the message of the ReportError, or "" when nothing was thrown.
+QString saveOnSmallDisk(const Save& save, const Document& d, const QString& path, rlim_t limit)
+{
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    rlimit small = old;
+    small.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString message = QStringLiteral("");
+    try {
+        save(d, path);
+    } catch (const ReportError& e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    return message;
+}
+
+} // namespace
+
+void TestReportOutput::reportFilesAreWholeOrNothing_data()
+{
+    QTest::addColumn<Save>("save");
+    QTest::newRow("pdf") << Save([](const Document& d, const QString& p) { savePdf(d, p); });
+    QTest::newRow("csv") << Save([](const Document& d, const QString& p) { saveCsv(d, p); });
+}
+
+void TestReportOutput::reportFilesAreWholeOrNothing()
+{
+    QFETCH(Save, save);
+    const MemoryRecordSource rows = sheetRows();
+    Report r;
+    buildSheet(r, rows);
+    const Document d = layoutReport(r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("aruanne"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("eelmine");
+    old.close();
+
+    const QString message = saveOnSmallDisk(save, d, path, 100);
+    QCOMPARE(message, QStringLiteral("Faili %1 ei saanud lõpuni kirjutada (kas ketas on täis?); faili ei salvestatud.").arg(path));
+    // The file that was there stays, and no part of the new one is left beside it.
+    QCOMPARE(readAll(path), QByteArray("eelmine"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("aruanne")});
+
+    // With room enough the same save replaces it whole.
+    QCOMPARE(saveOnSmallDisk(save, d, path, RLIM_INFINITY), QString(""));
+    QVERIFY(readAll(path).size() > 100);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("aruanne")});
+}
+
+void TestReportOutput::deviceTargetIsRefused()
+{
+    const MemoryRecordSource rows = sheetRows();
+    Report r;
+    buildSheet(r, rows);
+    const Document d = layoutReport(r);
+    QTemporaryDir dir;
+    for (const QString& target : {QStringLiteral("/dev/full"), dir.path()}) {
+        for (const Save& save : {Save([](const Document& doc, const QString& p) { savePdf(doc, p); }),
+                                 Save([](const Document& doc, const QString& p) { saveCsv(doc, p); })}) {
+            try {
+                save(d, target);
+                QFAIL(qPrintable(target + QStringLiteral(" was written")));
+            } catch (const ReportError& e) {
+                QCOMPARE(e.message(), QStringLiteral("%1 ei ole tavaline fail: aruannet sinna ei salvestata.").arg(target));
+            }
+        }
+    }
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
 void TestReportOutput::goldenDump()
 {
     const MemoryRecordSource rows = sheetRows();
@@ -235,6 +328,41 @@ void TestReportOutput::csvSplitsCellsAndQuotes()
                                 ";01.03.2024;5;6\r\n"
                                 "kokku;;8;10\r\n";
     QCOMPARE(csvText(layoutReport(r)), expected);
+}
+
+void TestReportOutput::csvCellsAreSafeToOpen_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("formula") << QVariant("=1+1") << QByteArray("'=1+1");
+    QTest::newRow("command") << QVariant("=cmd|' /C calc'!A0") << QByteArray("'=cmd|' /C calc'!A0");
+    QTest::newRow("plus") << QVariant("+kg") << QByteArray("'+kg");
+    QTest::newRow("minus") << QVariant("-kg") << QByteArray("'-kg");
+    QTest::newRow("at") << QVariant("@SUM(A1)") << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << QVariant("\t=1+1") << QByteArray("' =1+1");
+    QTest::newRow("carriage return") << QVariant("\r=1+1") << QByteArray("' =1+1");
+    QTest::newRow("negative number") << QVariant(-12.5) << QByteArray("-12,5");
+    QTest::newRow("negative text number") << QVariant("-3") << QByteArray("-3");
+    QTest::newRow("signed text number") << QVariant("+3,25") << QByteArray("+3,25");
+    QTest::newRow("plain") << QVariant("Piim") << QByteArray("Piim");
+    QTest::newRow("NUL") << QVariant(QString::fromUtf8("Pii\0m", 5)) << QByteArray("Pii m");
+    QTest::newRow("escape") << QVariant("Piim\x1B[2J") << QByteArray("Piim [2J");
+    QTest::newRow("line break") << QVariant("Piim\nkg;1") << QByteArray("\"Piim kg;1\"");
+    QTest::newRow("C1 control") << QVariant(QStringLiteral("Piim\u0085")) << QByteArray("Piim ");
+}
+
+void TestReportOutput::csvCellsAreSafeToOpen()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, cell);
+    const MemoryRecordSource rows({"NIMI", "SUMMA"}, {{value, -1.0}});
+    Report r;
+    r.setSource(&rows);
+    Band& d = r.detail(4.2);
+    d.columnRules({40});
+    d.value(1, 0, "NIMI", 38);
+    d.valueEndingAt(60, 0, "SUMMA", 19).withMask("0.00");
+    QCOMPARE(csvText(layoutReport(r)), "\xEF\xBB\xBF;" + cell + ";-1,00\r\n");
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -1,29 +1,18 @@
 // kelvo-admin report: the same reports saved as PDF and CSV, and the negative stock balance
 // refused with its message and a failing exit status.
 
+#include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/TestDatabase.h"
 #include "tests/reports/SmallMonth.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Result admin(const TestDatabase& db, const QStringList& args)
+AdminRun admin(const TestDatabase& db, const QStringList& args)
 {
-    QProcess p;
-    p.setWorkingDirectory(db.dir());
-    p.start(QStringLiteral(KELVO_ADMIN), QStringList{QStringLiteral("report")} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runAdmin(db.dir(), QStringList{QStringLiteral("report")} + args);
 }
 
 QByteArray contents(const QString& path)
@@ -51,8 +40,8 @@ void TestAdminReport::savesPdfAndCsv()
     db.attachment().detach(); // kelvo-admin opens the file itself
     const QString pdf = db.dir() + QStringLiteral("/laoseis.pdf");
     const QString csv = db.dir() + QStringLiteral("/laoseis.csv");
-    const Result r = admin(db, {"laoseis", "--institution", "1", "--month", "2024-02", "--pdf", pdf, "--csv", csv});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const AdminRun r = admin(db, {"laoseis", "--institution", "1", "--month", "2024-02", "--pdf", pdf, "--csv", csv});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(contents(pdf).startsWith("%PDF-"));
 
     const QStringList lines = QString::fromUtf8(contents(csv)).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -75,8 +64,8 @@ void TestAdminReport::negativeStockFails()
     db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus2) values (1, 12, 2)"));
     db.attachment().detach();
     const QString pdf = db.dir() + QStringLiteral("/menyy.pdf");
-    const Result r = admin(db, {"myykraport", "--institution", "1", "--month", "2024-03", "--pdf", pdf});
-    QCOMPARE(r.exitCode, 1);
+    const AdminRun r = admin(db, {"myykraport", "--institution", "1", "--month", "2024-03", "--pdf", pdf});
+    QCOMPARE(r.code, 1);
     QVERIFY2(r.err.split(u'\n').contains(QStringLiteral("Laojääk on negatiivne: (04.03.2024) 12 Piim ")), qPrintable(r.err));
     QVERIFY(!QFile::exists(pdf));
 }
@@ -93,8 +82,8 @@ void TestAdminReport::usage()
 {
     QFETCH(QStringList, args);
     TestDatabase db;
-    const Result r = admin(db, args);
-    QCOMPARE(r.exitCode, 2);
+    const AdminRun r = admin(db, args);
+    QCOMPARE(r.code, 2);
     QVERIFY(r.err.contains(QStringLiteral("kelvo-admin report NIMI")));
 }
 

@@ -8,9 +8,12 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QTextStream>
+
+#include <optional>
 
 namespace admin {
+
+const QStringList kMonthOptions{QStringLiteral("--institution"), QStringLiteral("--month")};
 
 QString Options::value(const QString& name) const
 {
@@ -18,24 +21,34 @@ QString Options::value(const QString& name) const
     return i < 0 ? QString() : values[i];
 }
 
-Options parseOptions(const QStringList& args, const QStringList& flags)
+Options parseOptions(const QStringList& args, const Syntax& syntax)
 {
     Options o;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
+        if (!a.startsWith(u'-') || a == QLatin1String("-")) {
             o.words << a;
             continue;
         }
+        const bool takesValue = syntax.valueOptions.contains(a);
+        if (!takesValue && !syntax.flags.contains(a))
+            throw UsageError(QStringLiteral("Tundmatu võti „%1“.").arg(a));
+        if (o.names.contains(a))
+            throw UsageError(QStringLiteral("Võti %1 on antud mitu korda.").arg(a));
         o.names << a;
-        if (flags.contains(a)) {
+        if (!takesValue) {
             o.values << QString();
             continue;
         }
-        if (i + 1 >= args.size())
-            throw UsageError();
+        // A value that looks like an option is one forgotten: "--pdf --csv k.csv".
+        if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(QLatin1String("--")))
+            throw UsageError(QStringLiteral("Võtmel %1 puudub väärtus.").arg(a));
         o.values << args[++i];
     }
+    if (o.words.size() > syntax.maxWords)
+        throw UsageError(QStringLiteral("Liigne argument „%1“.").arg(o.words[syntax.maxWords]));
+    if (o.words.size() < syntax.minWords)
+        throw UsageError(QStringLiteral("Argumente on liiga vähe."));
     return o;
 }
 
@@ -53,6 +66,39 @@ public:
     int ask(int, const QString&) override { return mrYes; }
     void standardError(const QString& text) override { error(text); }
 };
+
+QString required(const Options& options, const QString& name)
+{
+    if (!options.has(name))
+        throw UsageError(QStringLiteral("Võti %1 on kohustuslik.").arg(name));
+    return options.value(name);
+}
+
+int institutionOf(const Options& options)
+{
+    const QString text = required(options, QStringLiteral("--institution"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
+    const int id = form.match(text).hasMatch() ? text.toInt() : 0;
+    if (id <= 0)
+        throw UsageError(QStringLiteral("Asutuse kood „%1“ ei sobi: oodatakse positiivset täisarvu.").arg(text));
+    return id;
+}
+
+struct YearMonth {
+    int year;
+    int month;
+};
+
+YearMonth monthOf(const Options& options)
+{
+    const QString text = required(options, QStringLiteral("--month"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{1,2})")));
+    const auto m = form.match(text);
+    const YearMonth ym{m.hasMatch() ? m.captured(1).toInt() : 0, m.hasMatch() ? m.captured(2).toInt() : 0};
+    if (ym.year < kFirstYear || ym.year > kLastYear || ym.month < 1 || ym.month > 12)
+        throw UsageError(QStringLiteral("Kuu „%1“ ei sobi: oodatakse AAAA-KK, aasta %2–%3.").arg(text).arg(kFirstYear).arg(kLastYear));
+    return ym;
+}
 
 } // namespace
 
@@ -73,21 +119,18 @@ std::unique_ptr<TDModul> openDatabase()
 
 std::unique_ptr<TDModul> openModule(const Options& options)
 {
-    bool ok = false;
-    const int institution = options.value(QStringLiteral("--institution")).toInt(&ok);
-    static const QRegularExpression monthForm(QStringLiteral("^(\\d{4})-(\\d{1,2})$"));
-    const auto m = monthForm.match(options.value(QStringLiteral("--month")));
-    if (!ok || !m.hasMatch() || m.captured(2).toInt() < 1 || m.captured(2).toInt() > 12)
-        throw UsageError();
+    const int institution = institutionOf(options);
+    const YearMonth month = monthOf(options);
 
     auto modul = openDatabase();
-    QString name;
+    // Found by its id: an institution may be stored with an empty name.
+    std::optional<QString> name;
     for (const InstitutionEntry& e : readInstitutions(*modul))
         if (e.id == institution)
             name = e.name;
-    if (name.isEmpty())
+    if (!name)
         throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(institution));
-    confirmSelection(*modul, institution, name, m.captured(2).toInt(), m.captured(1).toInt());
+    confirmSelection(*modul, institution, *name, month.month, month.year);
     return modul;
 }
 
@@ -95,10 +138,9 @@ std::unique_ptr<TDModul> openModule(const Options& options)
 
 int upgradeCommand(const QStringList& args)
 {
-    if (!args.isEmpty())
-        throw admin::UsageError();
+    admin::parseOptions(args, {});
     auto modul = admin::openDatabase();
-    QTextStream(stdout) << QStringLiteral("Andmebaas %1 on ajakohane.\n").arg(modul->IBConn.databaseName());
+    admin::printOut(QStringLiteral("Andmebaas %1 on ajakohane.\n").arg(modul->IBConn.databaseName()));
     DModul = nullptr;
     return 0;
 }

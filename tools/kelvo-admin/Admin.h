@@ -4,12 +4,21 @@
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 
 class TDModul;
 
 namespace admin {
 
-// The options of a command as "--name value" pairs and the words that are no option.
+// What a command accepts: options followed by a value, flags, and how many plain words.
+struct Syntax {
+    QStringList valueOptions = {};
+    QStringList flags = {};
+    int minWords = 0;
+    int maxWords = 0;
+};
+
+// The options given, each at most once, and the words that are no option.
 struct Options {
     QStringList words;
     QStringList names;
@@ -17,17 +26,37 @@ struct Options {
     QString value(const QString& name) const;
     bool has(const QString& name) const { return names.contains(name); }
 };
-Options parseOptions(const QStringList& args, const QStringList& flags = {});
+// Throws UsageError on an unknown or repeated option, an option without its value and a word too
+// many or too few.
+Options parseOptions(const QStringList& args, const Syntax& syntax);
+
+// The options every month job takes.
+extern const QStringList kMonthOptions;
 
 // The data module on ./kelvo.ini, as the program opens it, with the schema brought up to date
-// and the institution and month of "--institution ID --month YYYY-MM" selected. Throws with the
-// message when any of it fails.
+// and the institution and month of "--institution ID --month YYYY-MM" selected. Throws UsageError
+// for a malformed or missing value, and the message when the rest fails.
 std::unique_ptr<TDModul> openModule(const Options& options);
 // The data module on ./kelvo.ini with the schema brought up to date, no selection made.
 std::unique_ptr<TDModul> openDatabase();
 
+// Wrong arguments: the reason, then the usage text, exit status 2.
 class UsageError : public std::exception {
+public:
+    explicit UsageError(QString reason = {})
+        : m_reason(std::move(reason))
+    {
+    }
+    const QString& reason() const { return m_reason; }
+    const char* what() const noexcept override { return "usage"; }
+
+private:
+    QString m_reason;
 };
+
+// What kelvo-admin prints; control characters of stored names become spaces.
+void printOut(const QString& text);
+void printErr(const QString& text);
 
 } // namespace admin
 
@@ -38,3 +67,5 @@ int openingBalanceCommand(const QStringList& args);
 int generateDaysCommand(const QStringList& args);
 int calculateCommand(const QStringList& args);
 int reportCommand(const QStringList& args);
+int backupCommand(const QStringList& args);
+int restoreCommand(const QStringList& args);

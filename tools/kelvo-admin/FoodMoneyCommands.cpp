@@ -6,21 +6,16 @@
 #include "foodmoney/Calculation.h"
 #include "foodmoney/EatingDays.h"
 
-#include <QTextStream>
-
 namespace {
 
 std::unique_ptr<TDModul> monthModule(const QStringList& args)
 {
-    const admin::Options options = admin::parseOptions(args);
-    if (!options.words.isEmpty())
-        throw admin::UsageError();
-    return admin::openModule(options);
+    return admin::openModule(admin::parseOptions(args, {admin::kMonthOptions}));
 }
 
 void done(const TDModul& modul, const QString& what)
 {
-    QTextStream(stdout) << what << QStringLiteral(": %1, %2.\n").arg(modul.InstitutionName, modul.PeriodText);
+    admin::printOut(what + QStringLiteral(": %1, %2.\n").arg(modul.InstitutionName, modul.PeriodText));
 }
 
 } // namespace

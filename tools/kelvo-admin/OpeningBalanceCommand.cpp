@@ -6,14 +6,9 @@
 #include "data/OpeningBalance.h"
 #include "data/database.h"
 
-#include <QTextStream>
-
 int openingBalanceCommand(const QStringList& args)
 {
-    const admin::Options options = admin::parseOptions(args);
-    if (!options.words.isEmpty())
-        throw admin::UsageError();
-    const std::unique_ptr<TDModul> modul = admin::openModule(options);
+    const std::unique_ptr<TDModul> modul = admin::openModule(admin::parseOptions(args, {admin::kMonthOptions}));
 
     // Opening the month's purchase documents runs the job, as in the window; here its outcome is
     // kept for the report below. The question is answered Yes, errors go to stderr.
@@ -22,16 +17,15 @@ int openingBalanceCommand(const QStringList& args)
     modul->QOstM.open();
     modul->QOstM.close();
 
-    QTextStream out(stdout);
     switch (result.outcome) {
     case OpeningBalanceResult::Present:
-        out << QStringLiteral("%1: algsaldo on juba olemas.\n").arg(modul->PeriodText);
+        admin::printOut(QStringLiteral("%1: algsaldo on juba olemas.\n").arg(modul->PeriodText));
         return 0;
     case OpeningBalanceResult::Stored:
-        out << QStringLiteral("%1: algsaldo on arvutatud, %2 rida, summa %3.\n")
-                   .arg(modul->PeriodText)
-                   .arg(result.lines)
-                   .arg(result.total, 0, 'f', 2);
+        admin::printOut(QStringLiteral("%1: algsaldo on arvutatud, %2 rida, summa %3.\n")
+                            .arg(modul->PeriodText)
+                            .arg(result.lines)
+                            .arg(result.total, 0, 'f', 2));
         return 0;
     case OpeningBalanceResult::NotWanted:
     case OpeningBalanceResult::Failed:

@@ -5,21 +5,29 @@
 #include "data/database.h"
 #include "platform/report/CsvExport.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/ReportFile.h"
 #include "reports/PrintJob.h"
 #include "reports/ReportRunner.h"
 
-#include <QTextStream>
+#include <QFileInfo>
 
 int reportCommand(const QStringList& args)
 {
-    const admin::Options options = admin::parseOptions(args);
+    const admin::Options options = admin::parseOptions(
+        args, {admin::kMonthOptions + QStringList{QStringLiteral("--pdf"), QStringLiteral("--csv")}, {}, 1, 1});
     const QString pdf = options.value(QStringLiteral("--pdf"));
     const QString csv = options.value(QStringLiteral("--csv"));
-    if (options.words.size() != 1 || (pdf.isEmpty() && csv.isEmpty()))
-        throw admin::UsageError();
+    if (pdf.isEmpty() && csv.isEmpty())
+        throw admin::UsageError(QStringLiteral("Anna --pdf või --csv või mõlemad."));
+    if (!pdf.isEmpty() && QFileInfo(pdf).absoluteFilePath() == QFileInfo(csv).absoluteFilePath())
+        throw admin::UsageError(QStringLiteral("--pdf ja --csv on sama fail."));
     const std::optional<reports::ReportKind> kind = reports::reportKindByName(options.words.constFirst());
     if (!kind)
-        throw admin::UsageError();
+        throw admin::UsageError(QStringLiteral("Tundmatu aruanne „%1“.").arg(options.words.constFirst()));
+    // A target that cannot be one is refused before the month is read.
+    for (const QString& file : {pdf, csv})
+        if (!file.isEmpty())
+            report::checkReportTarget(file);
 
     std::unique_ptr<TDModul> modul = admin::openModule(options);
     // The files take the preview's place; the run ends as soon as they are written.
@@ -34,9 +42,8 @@ int reportCommand(const QStringList& args)
     });
     if (!made)
         return 1; // the message went to stderr
-    QTextStream out(stdout);
     for (const QString& file : {pdf, csv})
         if (!file.isEmpty())
-            out << QStringLiteral("Aruanne „%1“ on salvestatud: %2\n").arg(title, file);
+            admin::printOut(QStringLiteral("Aruanne „%1“ on salvestatud: %2\n").arg(title, file));
     return 0;
 }

@@ -8,12 +8,16 @@
 #include "platform/dataset/Session.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/report/ReportError.h"
+#include "platform/text/Printable.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -34,36 +38,44 @@ const char* kUsage = "Kasutus:\n"
                      "                                       arvutab kuu toiduraha\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
-                     "                                       laoseis, soojad, tasumine, koond\n";
+                     "                                       laoseis, soojad, tasumine, koond\n"
+                     "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
+                     "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
+                     "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
+                     "                                       olemasoleva)\n"
+                     "  kelvo-admin --help | --version\n"
+                     "ID on asutuse kood, AAAA-KK kuu (aasta 2000–2100).\n";
 
-int usage()
+int usage(const QString& reason = {})
 {
+    // The reason may quote what was typed, a line feed included: it stays one line.
+    if (!reason.isEmpty())
+        err() << QStringLiteral("kelvo-admin: ") << withoutControls(reason) << '\n';
     err() << QString::fromUtf8(kUsage);
     err().flush();
     return 2;
+}
+
+// The toolkit's own warnings (a missing runtime directory, fonts) are no message of ours; only
+// a fatal one is shown before the toolkit ends the process.
+void quietToolkit(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 } // namespace
 
 int createDbCommand(const QStringList& args)
 {
-    bool withDemo = false;
-    QString path;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--demo"))
-            withDemo = true;
-        else if (a.startsWith(u'-') || !path.isEmpty())
-            return usage();
-        else
-            path = a;
-    }
-    if (path.isEmpty())
-        return usage();
+    const admin::Options options = admin::parseOptions(args, {{}, {QStringLiteral("--demo")}, 1, 1});
+    const QString path = options.words.constFirst();
+    const bool withDemo = options.has(QStringLiteral("--demo"));
     fb::Attachment attachment = schema::createDatabase(path);
     if (withDemo)
         demo::fill(attachment, QDate::currentDate());
-    QTextStream(stdout) << QStringLiteral("Andmebaas %1 on loodud%2.\n")
-                               .arg(path, withDemo ? QStringLiteral(" koos näidisandmetega") : QString());
+    admin::printOut(QStringLiteral("Andmebaas %1 on loodud%2.\n")
+                        .arg(path, withDemo ? QStringLiteral(" koos näidisandmetega") : QString()));
     return 0;
 }
 
@@ -81,12 +93,15 @@ const Command kCommands[] = {
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},
     {"report", reportCommand},
+    {"backup", backupCommand},
+    {"restore", restoreCommand},
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietToolkit);
     // Reports paint their text, which takes the GUI's fonts but no display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -104,18 +119,27 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") && args.isEmpty()) {
+        admin::printOut(QString::fromUtf8(kUsage));
+        return 0;
+    }
+    if (command == QLatin1String("--version") && args.isEmpty()) {
+        admin::printOut(QStringLiteral("kelvo-admin %1\n").arg(QStringLiteral(KELVO_VERSION)));
+        return 0;
+    }
     try {
         for (const Command& c : kCommands)
             if (command == QLatin1String(c.name))
                 return c.run(args);
-        return usage();
-    } catch (const admin::UsageError&) {
-        return usage();
+        return usage(QStringLiteral("Tundmatu käsk „%1“.").arg(command));
+    } catch (const admin::UsageError& e) {
+        return usage(e.reason());
     } catch (const fb::Error& e) {
-        err() << e.message() << '\n';
+        admin::printErr(e.message() + u'\n');
+    } catch (const report::ReportError& e) {
+        admin::printErr(e.message() + u'\n');
     } catch (const std::exception& e) {
-        err() << QString::fromLocal8Bit(e.what()) << '\n';
+        admin::printErr(QString::fromUtf8(e.what()) + u'\n');
     }
-    err().flush();
     return 1;
 }

@@ -1,0 +1,19 @@
+#include "tools/kelvo-admin/Admin.h"
+
+#include "platform/text/Printable.h"
+
+#include <QTextStream>
+
+namespace admin {
+
+void printOut(const QString& text)
+{
+    QTextStream(stdout) << withoutControls(text, true);
+}
+
+void printErr(const QString& text)
+{
+    QTextStream(stderr) << withoutControls(text, true);
+}
+
+} // namespace admin
