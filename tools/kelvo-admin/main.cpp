@@ -34,7 +34,11 @@ const char* kUsage = "Kasutus:\n"
                      "                                       arvutab kuu toiduraha\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
-                     "                                       laoseis, soojad, tasumine, koond\n";
+                     "                                       laoseis, soojad, tasumine, koond\n"
+                     "  kelvo-admin statements --institution ID --month AAAA-KK --pdf FAIL [--group G]\n"
+                     "                                       salvestab lapsevanemate toiduraha teatised\n"
+                     "  kelvo-admin import-bank FAIL --institution ID --month AAAA-KK [--dry-run]\n"
+                     "                                       loeb panga väljavõttest (camt.053/054) kuu maksed\n";
 
 int usage()
 {
@@ -81,6 +85,8 @@ const Command kCommands[] = {
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},
     {"report", reportCommand},
+    {"statements", statementsCommand},
+    {"import-bank", importBankCommand},
 };
 
 } // namespace
@@ -113,6 +119,7 @@ int main(int argc, char** argv)
         return usage();
     } catch (const fb::Error& e) {
         err() << e.message() << '\n';
+
     } catch (const std::exception& e) {
         err() << QString::fromLocal8Bit(e.what()) << '\n';
     }
