@@ -103,26 +103,27 @@ int main(int argc, char** argv)
     QTextStream(stdout) << QStringLiteral("Statements and bank import, %1 eaters, %2 bank entries\n").arg(kEaters).arg(kEntries);
     int pages = 0;
     const QString pdf = dir.filePath(QStringLiteral("teatised.pdf"));
-    line(QStringLiteral("statements: laid out and saved as PDF"), bestOf(3, [&] {
-             const report::Document d = billing::makeStatements(modul);
-             report::savePdf(d, pdf);
-             pages = d.pageCount();
-         }),
-         QStringLiteral("target 3000 ms; %1 pages").arg(pages));
+    // Timed first, then printed: the figures of the run go into the line.
+    double ms = bestOf(3, [&] {
+        const report::Document d = billing::makeStatements(modul);
+        report::savePdf(d, pdf);
+        pages = d.pageCount();
+    });
+    line(QStringLiteral("statements: laid out and saved as PDF"), ms, QStringLiteral("target 3000 ms; %1 pages").arg(pages));
 
     const QString camt = dir.filePath(QStringLiteral("valjavote.xml"));
     writeStatement(camt);
     int shown = 0;
-    line(QStringLiteral("import: read, matched and shown"), bestOf(3, [&] {
-             billing::BankImportDialog dialog(modul);
-             dialog.load(camt);
-             shown = dialog.table->rowCount();
-         }),
-         QStringLiteral("target 1000 ms; %1 rows").arg(shown));
+    ms = bestOf(3, [&] {
+        billing::BankImportDialog dialog(modul);
+        dialog.load(camt);
+        shown = dialog.table->rowCount();
+    });
+    line(QStringLiteral("import: read, matched and shown"), ms, QStringLiteral("target 1000 ms; %1 rows").arg(shown));
     const billing::CamtFile file = billing::readCamtFile(camt);
     int stored = 0;
-    line(QStringLiteral("import: stored"), bestOf(1, [&] { stored = billing::storePayments(modul, file).matchedCount; }),
-         QStringLiteral("target 2000 ms; %1 payments").arg(stored));
+    ms = bestOf(1, [&] { stored = billing::storePayments(modul, file).matchedCount; });
+    line(QStringLiteral("import: stored"), ms, QStringLiteral("target 2000 ms; %1 payments").arg(stored));
     DModul = nullptr;
     setMessagePresenter(nullptr);
     return stored == kEntries && shown == kEntries ? 0 : 1;
