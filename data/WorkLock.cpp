@@ -1,5 +1,6 @@
 #include "data/WorkLock.h"
 
+#include "data/SchemaSteps.h"
 #include "data/database.h"
 #include "platform/dataset/Session.h"
 #include "platform/fb/DatabaseError.h"
@@ -59,6 +60,13 @@ void acquire(TDModul& modul, const QStringList& names)
                 tryLock(transaction, name);
                 break;
             } catch (const fb::DatabaseError& e) {
+                if (e.sqlState() == QLatin1String("42S02")) {
+                    // A database whose schema steps have not run yet (made before the lock table,
+                    // opened without the start-up check): they run now, and the lock is tried again.
+                    fb::Attachment attachment = transaction.attachment();
+                    schema::runSteps(attachment);
+                    continue;
+                }
                 if (!e.isConflict() || waited.elapsed() >= qint64(modul.LockTimeout) * 1000)
                     throw;
             }
