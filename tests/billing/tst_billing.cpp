@@ -369,6 +369,14 @@ void TestBilling::statementAgreesWithPayments()
     const QStringList ats = page(QStringLiteral("Ats Mänd"));
     QVERIFY(ats.contains(QStringLiteral("Tasuda (kuu toiduraha on arvutamata)")));
 
+    // The eaters register shows the same number, read-only.
+    m.modul.QLapsed.open();
+    QStringList references;
+    for (m.modul.QLapsed.first(); !m.modul.QLapsed.eof(); m.modul.QLapsed.next())
+        references << m.modul.QLapsed.value(QStringLiteral("VIITENR")).toString();
+    m.modul.QLapsed.close();
+    QCOMPARE(references, (QStringList{QStringLiteral("1122"), QStringLiteral("1119"), QStringLiteral("1135")}));
+
     // One group, one eater.
     QCOMPARE(makeStatements(m.modul, {QStringLiteral("TÄHT"), 0}).pageCount(), 1);
     QCOMPARE(makeStatements(m.modul, {QString(), 12}).pageCount(), 1);
