@@ -56,6 +56,8 @@ QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int ins
 {
     if (!p.credit)
         return QStringLiteral("Deebetkanne (väljaminek)");
+    if (p.reversal)
+        return QStringLiteral("Panga tühistuskanne");
     if (p.currency != QLatin1String("EUR"))
         return QStringLiteral("Valuuta %1, mitte EUR").arg(p.currency.isEmpty() ? QStringLiteral("puudub") : p.currency);
     if (p.status != QLatin1String("BOOK"))

@@ -18,6 +18,7 @@ struct Tx {
 
 struct Entry {
     QString ref, amount, currency, creditIndicator, status;
+    bool reversal = false;
     QDate booked;
     std::vector<Tx> txs;
 };
@@ -126,6 +127,8 @@ private:
             entry.currency = currencies.back();
         } else if (p == QLatin1String("CdtDbtInd"))
             entry.creditIndicator = text;
+        else if (p == QLatin1String("RvslInd"))
+            entry.reversal = text == QLatin1String("true") || text == QLatin1String("1");
         else if (p == QLatin1String("Sts") || p == QLatin1String("Sts/Cd")) {
             if (!text.isEmpty())
                 entry.status = text;
@@ -171,6 +174,7 @@ private:
                 p.entryRef = !entry.ref.isEmpty() ? entry.ref : tx.ref;
             p.account = account;
             p.status = entry.status;
+            p.reversal = entry.reversal;
             p.credit = (tx.creditIndicator.isEmpty() ? entry.creditIndicator : tx.creditIndicator)
                        == QLatin1String("CRDT");
             // A batch's details carry their own amounts; a single payment is the entry.

@@ -36,6 +36,7 @@ struct BankPayment {
     QString account; // the statement's IBAN, empty when it names the account otherwise
     QString status;  // BOOK, PDNG, …
     bool credit = false;
+    bool reversal = false; // a bank's reversal of an earlier entry, not a payment
     QString currency;
     QString amountText; // as the file has it
     qint64 cents = -1;  // -1: not an amount of whole cents

@@ -293,8 +293,14 @@ void TestBilling::importMatchesOnceOnly()
         "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
         "<Ntry><Amt Ccy='EUR'>0.99</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>E12</AcctSvcrRef>"
         "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "<Ntry><Amt Ccy='EUR'>7.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><RvslInd>true</RvslInd><Sts>BOOK</Sts>"
+        "<AcctSvcrRef>E13</AcctSvcrRef>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
         "</Stmt></BkToCstmrStmt></Document>"));
-    QCOMPARE(storePayments(m.modul, overlapping).matchedCount, 1);
+    const ImportPlan overlapped = storePayments(m.modul, overlapping);
+    QCOMPARE(overlapped.matchedCount, 1);
+    QCOMPARE(reasonOf(overlapped, QStringLiteral("E1")), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(reasonOf(overlapped, QStringLiteral("E13")), QStringLiteral("Panga tühistuskanne"));
     QCOMPARE(m.paid(11), 30.49);
 
     // A failure half-way keeps nothing: the month's row of an eater is gone under the import.
