@@ -103,14 +103,15 @@ ImportPlan matchPayments(TDModul& modul, const CamtFile& file)
         ImportLine line;
         line.payment = p;
         const QString key = p.account + u'\n' + p.entryRef;
+        // The eater is named wherever the reference points to one of the institution's, so a
+        // refused line can be checked against the payments window.
+        line.reason = reasonFor(p, eaters, modul.InstitutionId, line);
         if (p.entryRef.isEmpty())
             line.reason = QStringLiteral("Panga kande viide puudub");
         else if (counted.contains(key))
             line.reason = QStringLiteral("Kanne on juba imporditud");
         else if (seen.contains(key))
             line.reason = QStringLiteral("Kanne kordub failis");
-        else
-            line.reason = reasonFor(p, eaters, modul.InstitutionId, line);
         if (line.matched()) {
             seen.insert(key);
             ++plan.matchedCount;

@@ -476,6 +476,7 @@ void TestBilling::importWindow()
     dialog.load(kSample);
     QVERIFY(!dialog.storeButton->isEnabled());
     QCOMPARE(dialog.table->item(0, 8)->text(), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(dialog.table->item(0, 7)->text(), QStringLiteral("Mari Kask (PÄIKE)"));
 }
 
 void TestBilling::bankDetailsWindow()
