@@ -7,6 +7,7 @@
 #include "platform/fb/Statement.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 namespace billing {
@@ -152,6 +153,7 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
                                          "where lapsid = ? and kuup = ?"));
     fb::Statement refused(t, QStringLiteral("insert into panga_tagasi (importid, nr, viide, summa, valuuta, viitenr, "
                                             "pohjus) values (?, ?, ?, ?, ?, ?, ?)"));
+    QMap<int, std::pair<qint64, QString>> perEater; // cents and name
     int nr = 0;
     for (const ImportLine& line : plan.lines) {
         const BankPayment& p = line.payment;
@@ -177,12 +179,18 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
         payment.setParam(6, eaterReference(line.eaterId));
         payment.setParam(7, p.booked.isValid() ? QVariant(p.booked) : QVariant());
         payment.execute(t);
-        paid.setParam(0, amount);
-        paid.setParam(1, line.eaterId);
+        auto& sum = perEater[line.eaterId];
+        sum.first += p.cents;
+        sum.second = line.eaterName;
+    }
+    // One update per eater: each update of a row leaves a version of it behind.
+    for (auto it = perEater.cbegin(); it != perEater.cend(); ++it) {
+        paid.setParam(0, QVariant::fromValue(fb::Numeric{it.value().first, 2}));
+        paid.setParam(1, it.key());
         paid.setParam(2, month);
         paid.execute(t);
         if (paid.rowsAffected() != 1)
-            throw fb::Error(QStringLiteral("Sööja %1 kuu toiduraha rida puudub.").arg(line.eaterName));
+            throw fb::Error(QStringLiteral("Sööja %1 kuu toiduraha rida puudub.").arg(it.value().second));
     }
     work.commit();
     return plan;
