@@ -1,6 +1,8 @@
 #include "app/Windows.h"
 
+#include "app/File.h"
 #include "app/LogoMain.h"
+#include "billing/BillingWindows.h"
 #include "data/database.h"
 #include "documents/Myyk.h"
 #include "documents/Ost.h"
@@ -8,8 +10,14 @@
 #include "foodmoney/Toiduraha.h"
 #include "registers/Laod.h"
 #include "registers/Lapsed.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "registers/Toiduained.h"
+#include "reports/PrintJob.h"
 #include "reports/ReportRunner.h"
+#include "reports/netprev.h"
+
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -17,6 +25,62 @@ template <class Window>
 TLogoAppForm::ChildFactory make()
 {
     return [](QWidget* parent) -> QWidget* { return new Window(parent); };
+}
+
+QMenu* menuNamed(TLogoAppForm& mainWindow, const QString& title)
+{
+    for (QAction* a : mainWindow.menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+// An entry of the statements and the bank import, on the current institution and month.
+void addEntry(TLogoAppForm& mainWindow, const QString& menu, QAction* before, const QString& name,
+              const QString& caption, const QString& hint, std::function<void()> handler)
+{
+    QMenu* m = menuNamed(mainWindow, menu);
+    if (!m)
+        return;
+    auto* a = new QAction(caption, &mainWindow);
+    a->setObjectName(name);
+    a->setStatusTip(hint);
+    QObject::connect(a, &QAction::triggered, &mainWindow, [handler = std::move(handler)] {
+        guarded([&] {
+            if (DModul->InstitutionId == 0) {
+                ErrorBox(QStringLiteral("Valige asutus"));
+                return;
+            }
+            handler();
+        });
+    });
+    m->insertAction(before, a);
+}
+
+void addBillingEntries(TLogoAppForm& mainWindow)
+{
+    addEntry(mainWindow, QStringLiteral("&Aruanded"), nullptr, QStringLiteral("Teatised"),
+             QStringLiteral("Toiduraha &teatised"), QStringLiteral("Lapsevanemate toiduraha teatised viitenumbriga"),
+             [&mainWindow] {
+                 billing::StatementsDialog dialog(*DModul, [&mainWindow](std::shared_ptr<const report::Document> pages) {
+                     auto* job = new reports::PrintJob(std::move(pages), DModul->PeriodText);
+                     job->setParent(reports::showPreview(&mainWindow, *job));
+                 }, &mainWindow);
+                 dialog.exec();
+             });
+    QMenu* actions = menuNamed(mainWindow, QStringLiteral("&Tegevused"));
+    addEntry(mainWindow, QStringLiteral("&Tegevused"), actions ? actions->actions().value(4) : nullptr,
+             QStringLiteral("PangaImport"), QStringLiteral("&Panga väljavõte"),
+             QStringLiteral("Maksete lugemine panga väljavõttest viitenumbri järgi"), [&mainWindow] {
+                 billing::BankImportDialog dialog(*DModul, &mainWindow);
+                 dialog.exec();
+             });
+    addEntry(mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("Arveldusarve"),
+             QStringLiteral("Asutuse &arveldusarve"), QStringLiteral("Asutuse arveldusarve ja teatise tekst"),
+             [&mainWindow] {
+                 billing::BankDetailsDialog dialog(*DModul, &mainWindow);
+                 dialog.exec();
+             });
 }
 
 } // namespace
@@ -34,4 +98,5 @@ void registerWindows(TLogoAppForm& mainWindow)
         if (const auto kind = reports::reportKindByName(name))
             reports::runReport(*DModul, *kind, [&mainWindow](reports::PrintJob& job) { mainWindow.ShowPreview(job); });
     });
+    addBillingEntries(mainWindow);
 }

@@ -62,6 +62,7 @@ const std::vector<Step>& steps()
     static const std::vector<Step> all = {
         {302, feeProcedure},
         {303, [] { return resourceText(QStringLiteral(":/sql/steps/303_lukk.sql")); }},
+        {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
     };
     return all;
 }

@@ -148,6 +148,9 @@ void TDModul::setUpCatalogue()
     QLapsed.setColorScheme(true);
     QLapsed.setTwoStepDelete(true);
     QLapsed.setSortNewRows(true);
+    // The reference number parents pay with, made from the eater's id: shown, never typed.
+    QLapsed.addCalculatedColumn(QStringLiteral("VIITENR"), 20);
+    label(QLapsed, "VIITENR", "Viitenumber");
 
     QLapsedSel.setSql(QStringLiteral("SELECT * FROM laps where asutusid=:asutus order by grupp,nimi"));
     QLapsedSel.setGenerator(QStringLiteral("ID"), QStringLiteral("KLIENT_ID"));

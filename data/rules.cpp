@@ -1,6 +1,7 @@
 #include "data/rules.h"
 
 #include "app/File.h"
+#include "data/ReferenceNumber.h"
 #include "data/database.h"
 #include "data/OpeningBalance.h"
 #include "platform/dataset/Abort.h"
@@ -240,6 +241,10 @@ void bindRules(TDModul& modul)
     modul.QMyykM.beforeDelete = QMyykMBeforeDelete;
     modul.QMyykM.setDeleteAsUnit(true);
     modul.QOstD.calculateField = QOstDCalculateField;
+    modul.QLapsed.calculateField = [](DataSet& ds, int row, const Field& field) {
+        const int id = ds.value(row, ds.fieldIndex(QStringLiteral("ID"))).toInt();
+        return field.name == QLatin1String("VIITENR") && id > 0 ? QVariant(billing::eaterReference(id)) : QVariant();
+    };
     modul.QOstD.validateField = QOstDValidateField;
     modul.QOstD.afterPost = updateDocumentTotal;
     modul.QOstD.afterDelete = updateDocumentTotal;

@@ -69,3 +69,5 @@ int calculateCommand(const QStringList& args);
 int reportCommand(const QStringList& args);
 int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
+int statementsCommand(const QStringList& args);
+int importBankCommand(const QStringList& args);

@@ -39,6 +39,10 @@ const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
                      "                                       laoseis, soojad, tasumine, koond\n"
+                     "  kelvo-admin statements --institution ID --month AAAA-KK --pdf FAIL [--group G]\n"
+                     "                                       salvestab lapsevanemate toiduraha teatised\n"
+                     "  kelvo-admin import-bank FAIL --institution ID --month AAAA-KK [--dry-run]\n"
+                     "                                       loeb panga väljavõttest (camt.053/054) kuu maksed\n"
                      "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
@@ -93,6 +97,8 @@ const Command kCommands[] = {
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},
     {"report", reportCommand},
+    {"statements", statementsCommand},
+    {"import-bank", importBankCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
 };

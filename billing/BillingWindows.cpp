@@ -1,0 +1,232 @@
+#include "billing/BillingWindows.h"
+
+#include "app/File.h"
+#include "billing/Statements.h"
+#include "data/WorkLock.h"
+#include "data/database.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/fb/Statement.h"
+#include "platform/report/ReportError.h"
+#include "platform/widgets/ErrorGuard.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace billing {
+
+namespace {
+
+// The errors these windows expect, shown in the standard box; anything else goes to the guard.
+template <class Work>
+void showingErrors(Work&& work)
+{
+    guarded([&] {
+        try {
+            work();
+        } catch (const fb::Error& e) {
+            ErrorBoxText(worklock::errorText(e));
+        } catch (const report::ReportError& e) {
+            ErrorBoxText(e.message());
+        } catch (const CamtError& e) {
+            ErrorBoxText(e.message());
+        }
+    });
+}
+
+} // namespace
+
+StatementsDialog::StatementsDialog(TDModul& modul, PreviewHook preview, QWidget* parent)
+    : QDialog(parent)
+    , m_modul(modul)
+    , m_preview(std::move(preview))
+{
+    setWindowTitle(QStringLiteral("Toiduraha teatised – %1, %2").arg(modul.InstitutionName, modul.PeriodText));
+    scope = new QButtonGroup(this);
+    auto* all = new QRadioButton(QStringLiteral("&Kõik sööjad"));
+    auto* group = new QRadioButton(QStringLiteral("&Rühm"));
+    auto* one = new QRadioButton(QStringLiteral("&Üks sööja"));
+    scope->addButton(all, 0);
+    scope->addButton(group, 1);
+    scope->addButton(one, 2);
+    all->setChecked(true);
+    groups = new QComboBox;
+    eaters = new QComboBox;
+    for (const StatementRow& r : readStatementRows(modul)) {
+        if (groups->findText(r.group) < 0)
+            groups->addItem(r.group);
+        eaters->addItem(QStringLiteral("%1 (%2)").arg(r.name, r.group), r.eaterId);
+    }
+    previewButton = new QPushButton(QStringLiteral("&Eelvaade"));
+    previewButton->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("&Sulge"));
+    auto* form = new QFormLayout;
+    form->addRow(all);
+    form->addRow(group, groups);
+    form->addRow(one, eaters);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(previewButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(close, QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(previewButton, &QPushButton::clicked, this, [this] { previewClick(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void StatementsDialog::previewClick()
+{
+    showingErrors([&] {
+        StatementChoice choice;
+        if (scope->checkedId() == 1)
+            choice.group = groups->currentText();
+        if (scope->checkedId() == 2)
+            choice.eaterId = eaters->currentData().toInt();
+        auto pages = std::make_shared<const report::Document>(makeStatements(m_modul, choice));
+        accept();
+        m_preview(std::move(pages));
+    });
+}
+
+BankImportDialog::BankImportDialog(TDModul& modul, QWidget* parent)
+    : QDialog(parent)
+    , m_modul(modul)
+{
+    setWindowTitle(QStringLiteral("Panga väljavõtte import – %1, %2").arg(modul.InstitutionName, modul.PeriodText));
+    openButton = new QPushButton(QStringLiteral("&Ava fail…"));
+    storeButton = new QPushButton(QStringLiteral("&Lisa maksed"));
+    storeButton->setEnabled(false);
+    auto* close = new QPushButton(QStringLiteral("&Sulge"));
+    table = new QTableWidget(0, 9);
+    table->setHorizontalHeaderLabels({QStringLiteral("Olek"), QStringLiteral("Kande viide"), QStringLiteral("Kuupäev"),
+                                      QStringLiteral("Summa"), QStringLiteral("Valuuta"), QStringLiteral("Viitenumber"),
+                                      QStringLiteral("Maksja"), QStringLiteral("Sööja"), QStringLiteral("Põhjus")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setDefaultSectionSize(17);
+    table->horizontalHeader()->setStretchLastSection(true);
+    summary = new QLabel(QStringLiteral("Valige panga väljavõte (camt.053) või teatis (camt.054)."));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(openButton);
+    buttons->addStretch();
+    buttons->addWidget(storeButton);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    layout->addWidget(summary);
+    layout->addLayout(buttons);
+    resize(900, 500);
+    connect(openButton, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Panga väljavõte"), QString(),
+                                                          QStringLiteral("XML (*.xml);;Kõik failid (*)"));
+        if (!path.isEmpty())
+            load(path);
+    });
+    connect(storeButton, &QPushButton::clicked, this, [this] { storeClick(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void BankImportDialog::load(const QString& path)
+{
+    m_loaded = false;
+    storeButton->setEnabled(false);
+    table->setRowCount(0);
+    showingErrors([&] {
+        m_file = readCamtFile(path);
+        const ImportPlan plan = matchPayments(m_modul, m_file);
+        m_loaded = true;
+        showPlan(plan);
+        storeButton->setEnabled(plan.matchedCount > 0);
+    });
+}
+
+void BankImportDialog::showPlan(const ImportPlan& plan)
+{
+    table->setRowCount(int(plan.lines.size()));
+    int row = 0;
+    for (const ImportLine& line : plan.lines) {
+        const BankPayment& p = line.payment;
+        const QStringList cells = {line.matched() ? QStringLiteral("seotud") : QStringLiteral("seomata"),
+                                   p.entryRef,
+                                   p.booked.toString(QStringLiteral("dd.MM.yyyy")),
+                                   p.cents > 0 ? centsText(p.cents).replace(u'.', u',') : p.amountText,
+                                   p.currency,
+                                   p.reference,
+                                   p.debtor,
+                                   line.eaterId ? QStringLiteral("%1 (%2)").arg(line.eaterName, line.group) : QString(),
+                                   line.reason};
+        for (int c = 0; c < cells.size(); ++c)
+            table->setItem(row, c, new QTableWidgetItem(cells[c]));
+        table->item(row, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ++row;
+    }
+    table->resizeColumnsToContents();
+    summary->setText(QStringLiteral("Seotud %1 makset kokku %2 EUR; seomata %3.")
+                         .arg(plan.matchedCount)
+                         .arg(centsText(plan.matchedCents).replace(u'.', u','))
+                         .arg(int(plan.lines.size()) - plan.matchedCount));
+}
+
+void BankImportDialog::storeClick()
+{
+    if (!m_loaded)
+        return;
+    if (MsgBox(0, QStringLiteral("Kas lisada seotud maksed sööjate %s tasutud summadele?"), m_modul.PeriodText) != mrYes)
+        return;
+    showingErrors([&] {
+        const ImportPlan stored = storePayments(m_modul, m_file);
+        showPlan(stored);
+        storeButton->setEnabled(false);
+        m_loaded = false;
+        // An open payments window shows the new paid amounts, and never saves its old ones over them.
+        if (m_modul.QTasu.state() == DataSetState::Browse)
+            m_modul.QTasu.refresh();
+        MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
+               centsText(stored.matchedCents).replace(u'.', u','));
+    });
+}
+
+BankDetailsDialog::BankDetailsDialog(TDModul& modul, QWidget* parent)
+    : QDialog(parent)
+    , m_modul(modul)
+{
+    setWindowTitle(QStringLiteral("Asutuse arveldusarve – %1").arg(modul.InstitutionName));
+    const BankDetails details = readBankDetails(modul, modul.InstitutionId);
+    iban = new QLineEdit(details.iban);
+    iban->setMaxLength(42); // room for the spaces people type in groups of four
+    text = new QPlainTextEdit(details.text);
+    saveButton = new QPushButton(QStringLiteral("&Salvesta"));
+    saveButton->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Loobu"));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&IBAN"), iban);
+    form->addRow(QStringLiteral("&Teatise tekst"), text);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(saveButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void BankDetailsDialog::saveClick()
+{
+    showingErrors([&] {
+        saveBankDetails(m_modul, m_modul.InstitutionId, {iban->text(), text->toPlainText()});
+        accept();
+    });
+}
+
+} // namespace billing

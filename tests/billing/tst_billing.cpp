@@ -1,0 +1,511 @@
+// Reference numbers, the bank file reader, the import of payments and the parents' statements.
+
+#include "billing/BankImport.h"
+#include "billing/BillingWindows.h"
+#include "billing/Camt.h"
+#include "data/ReferenceNumber.h"
+#include "billing/Statements.h"
+#include "data/Selection.h"
+#include "data/database.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/report/ValueFormat.h"
+#include "tests/fixtures/AdminProcess.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace billing;
+
+namespace {
+
+const QString kSample = QStringLiteral(KELVO_BILLING_DIR "/camt053_sample.xml");
+
+// Two institutions; eaters 11 and 12 of the first have March 2024 calculated, 13 not yet; 21
+// belongs to the second.
+void fillEaters(TestDatabase& db)
+{
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'Lasteaed Mesimumm')"));
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (2, 'Kool')"));
+    for (const auto& [id, inst, name, group] : std::vector<std::tuple<int, int, QString, QString>>{
+             {11, 1, QStringLiteral("Mari Kask"), QStringLiteral("PÄIKE")},
+             {12, 1, QStringLiteral("Jüri Kuusk"), QStringLiteral("PÄIKE")},
+             {13, 1, QStringLiteral("Ats Mänd"), QStringLiteral("TÄHT")},
+             {21, 2, QStringLiteral("Eva Saar"), QStringLiteral("1A")}})
+        db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                               "values (?, ?, ?, ?, 'HLO', '12345', 0)"),
+                {id, inst, name, group});
+    db.exec(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) "
+                           "values (11, '2024-03-01', 42.30, 0, 18, 5.20)"));
+    db.exec(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) "
+                           "values (12, '2024-03-01', 30.00, 1.00, 12, -3.00)"));
+    for (int day : {4, 5, 6})
+        db.exec(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (11, ?, 1, 1, ?, 0)"),
+                {QDate(2024, 3, day), day == 6 ? 0 : 1});
+}
+
+struct Module {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    Module()
+    {
+        DModul = &modul;
+        fillEaters(db);
+        if (!modul.checkSchema())
+            qFatal("schema");
+        confirmSelection(modul, 1, QStringLiteral("Lasteaed Mesimumm"), 3, 2024);
+    }
+    ~Module() { DModul = nullptr; }
+    double paid(int eater)
+    {
+        return db.scalar(QStringLiteral("select tasutud from tasu where lapsid = ? and kuup = '2024-03-01'"), {eater})
+            .toDouble();
+    }
+};
+
+CamtFile camtOf(const QString& xml)
+{
+    QByteArray bytes = xml.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readCamt(buffer);
+}
+
+QString reasonOf(const ImportPlan& plan, const QString& entryRef, int nth = 0)
+{
+    for (const ImportLine& l : plan.lines)
+        if (l.payment.entryRef == entryRef && nth-- == 0)
+            return l.matched() ? QStringLiteral("seotud %1").arg(l.eaterId) : l.reason;
+    return QStringLiteral("(puudub)");
+}
+
+} // namespace
+
+class TestBilling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkDigit_data();
+    void checkDigit();
+    void eaterReferences_data();
+    void eaterReferences();
+    void iban_data();
+    void iban();
+    void camtFiles_data();
+    void camtFiles();
+    void importMatchesOnceOnly();
+    void statementAgreesWithPayments();
+    void bankDetails();
+    void adminCommands();
+    void importWindow();
+    void bankDetailsWindow();
+};
+
+void TestBilling::checkDigit_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<int>("digit");
+    // Worked by hand: digits from the right times 7, 3, 1, …
+    QTest::newRow("1") << "1" << 3;                     // 7 -> 3
+    QTest::newRow("12") << "12" << 3;                   // 14+3=17 -> 3
+    QTest::newRow("111") << "111" << 9;                 // 7+3+1=11 -> 9
+    QTest::newRow("123456") << "123456" << 1;           // 42+15+4+21+6+1=89 -> 1
+    QTest::newRow("5000") << "5000" << 5;               // 0+0+0+35 -> 5
+    QTest::newRow("sum ends in 0") << "99" << 0;        // 63+27=90 -> 0
+    QTest::newRow("19 nines") << "9999999999999999999" << 3;
+}
+
+void TestBilling::checkDigit()
+{
+    QFETCH(QString, base);
+    QFETCH(int, digit);
+    QCOMPARE(checkDigit731(base), digit);
+}
+
+void TestBilling::eaterReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("eater");
+    QTest::newRow("eater 11") << "1119" << int(ReferenceCheck::Valid) << 11;
+    QTest::newRow("spaces") << " 11 19 " << int(ReferenceCheck::Valid) << 11;
+    QTest::newRow("eater 23") << "1232" << int(ReferenceCheck::Valid) << 23;
+    QTest::newRow("largest id") << eaterReference(2147483647) << int(ReferenceCheck::Valid) << 2147483647;
+    QTest::newRow("wrong check digit") << "1118" << int(ReferenceCheck::Malformed) << 0;
+    QTest::newRow("one digit") << "3" << int(ReferenceCheck::Malformed) << 0;
+    QTest::newRow("letters") << "RF18539007547034" << int(ReferenceCheck::Malformed) << 0;
+    QTest::newRow("21 digits") << "999999999999999999993" << int(ReferenceCheck::Malformed) << 0;
+    QTest::newRow("no id after the 1") << "13" << int(ReferenceCheck::NotAnEater) << 0;
+    QTest::newRow("another prefix") << "2121" << int(ReferenceCheck::NotAnEater) << 0;
+    QTest::newRow("leading zero in id") << "10126" << int(ReferenceCheck::NotAnEater) << 0;
+    QTest::newRow("id beyond integers") << "199999999997" << int(ReferenceCheck::NotAnEater) << 0;
+}
+
+void TestBilling::eaterReferences()
+{
+    QFETCH(QString, text);
+    QFETCH(int, result);
+    QFETCH(int, eater);
+    const ReferenceCheck check = checkEaterReference(text);
+    QCOMPARE(int(check.result), result);
+    QCOMPARE(check.eaterId, eater);
+    if (result == ReferenceCheck::Valid)
+        QCOMPARE(eaterReference(eater), QString(text).remove(u' '));
+}
+
+void TestBilling::iban_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalized");
+    QTest::newRow("valid") << "EE941010220034560017" << "EE941010220034560017";
+    QTest::newRow("spaces, lower case") << "ee94 1010 2200 3456 0017" << "EE941010220034560017";
+    QTest::newRow("check digits wrong") << "EE951010220034560017" << "";
+    QTest::newRow("a digit changed") << "EE941010220034560018" << "";
+    QTest::newRow("Estonian one too short") << "EE94101022003456001" << "";
+    QTest::newRow("no country") << "941010220034560017" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestBilling::iban()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normalized);
+    QCOMPARE(normalizedIban(text), normalized);
+}
+
+void TestBilling::camtFiles_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("kind"); // empty: refused
+    QTest::addColumn<QString>("first"); // entryRef|amount cents|currency|reference|debtor|status
+
+    QFile sample(kSample);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QTest::newRow("statement") << QString::fromUtf8(sample.readAll()) << "camt.053"
+                               << "E1|2550|EUR|1119|Mari Maasikas|BOOK";
+    QTest::newRow("notification, newer version") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.054.001.08'><BkToCstmrDbtCdtNtfctn><Ntfctn>"
+        "<Acct><Id><IBAN>EE941010220034560017</IBAN></Id></Acct>"
+        "<Ntry><Amt Ccy='EUR'>7.5</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts>"
+        "<BookgDt><DtTm>2024-03-02T10:00:00</DtTm></BookgDt><NtryDtls><TxDtls><Refs><AcctSvcrRef>N1</AcctSvcrRef></Refs>"
+        "<RltdPties><Dbtr><Pty><Nm>Õie Üürike</Nm></Pty></Dbtr></RltdPties>"
+        "<RmtInf><Strd><CdtrRefInf><Ref>1122</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>") << "camt.054" << "N1|750|EUR|1122|Õie Üürike|BOOK";
+    QTest::newRow("free text that is no number") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.04'><BkToCstmrStmt><Stmt>"
+        "<Ntry><Amt Ccy='EUR'>1.005</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>X</AcctSvcrRef>"
+        "<NtryDtls><TxDtls><RmtInf><Ustrd>toiduraha 1119</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "</Stmt></BkToCstmrStmt></Document>") << "camt.053" << "X|-1|EUR|||BOOK";
+    QTest::newRow("another message") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:pain.001.001.03'><CstmrCdtTrfInitn/></Document>") << "" << "";
+    QTest::newRow("version not read") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.09'><BkToCstmrStmt/></Document>") << "" << "";
+    QTest::newRow("no namespace") << QStringLiteral("<Document><BkToCstmrStmt/></Document>") << "" << "";
+    QTest::newRow("body of the other kind") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrDbtCdtNtfctn/></Document>") << "" << "";
+    QTest::newRow("not XML") << QStringLiteral("Kuupäev;Summa;Viitenumber\n") << "" << "";
+    QTest::newRow("cut short") << QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt><Ntry>") << "" << "";
+}
+
+void TestBilling::camtFiles()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, kind);
+    QFETCH(QString, first);
+    if (kind.isEmpty()) {
+        try {
+            camtOf(xml);
+            QFAIL("read as a camt file");
+        } catch (const CamtError& e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        return;
+    }
+    const CamtFile file = camtOf(xml);
+    QCOMPARE(file.kind, kind);
+    QVERIFY(!file.payments.empty());
+    const BankPayment& p = file.payments.front();
+    QCOMPARE(QStringList({p.entryRef, QString::number(p.cents), p.currency, p.reference, p.debtor, p.status}).join(u'|'),
+             first);
+    // The statement's account goes with every payment.
+    const QString account = xml.contains(QLatin1String("<IBAN>")) ? QStringLiteral("EE941010220034560017") : QString();
+    for (const BankPayment& each : file.payments)
+        QCOMPARE(each.account, account);
+}
+
+void TestBilling::importMatchesOnceOnly()
+{
+    Module m;
+    const CamtFile file = readCamtFile(kSample);
+    QCOMPARE(file.payments.size(), size_t(12)); // eleven entries, one a batch of two
+
+    const ImportPlan plan = matchPayments(m.modul, file);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {QStringLiteral("E1"), QStringLiteral("seotud 11")},
+        {QStringLiteral("E2"), QStringLiteral("seotud 12")},
+        {QStringLiteral("E3"), QStringLiteral("Valuuta USD, mitte EUR")},
+        {QStringLiteral("E4"), QStringLiteral("Deebetkanne (väljaminek)")},
+        {QStringLiteral("E5"), QStringLiteral("Vigane viitenumber")},
+        {QStringLiteral("E6"), QStringLiteral("Viitenumber kuulub teise asutuse sööjale")},
+        {QStringLiteral("E7"), QStringLiteral("Sööja kuu toiduraha ei ole arvutatud")},
+        {QStringLiteral("E9-1"), QStringLiteral("seotud 11")},
+        {QStringLiteral("E9/2"), QStringLiteral("seotud 12")},
+        {QStringLiteral("E10"), QStringLiteral("Viitenumber ei kuulu ühelegi sööjale")},
+        {QStringLiteral("E11"), QStringLiteral("Kanne ei ole kirjendatud (olek PDNG)")},
+    };
+    for (const auto& [ref, reason] : expected)
+        QCOMPARE(reasonOf(plan, ref), reason);
+    QCOMPARE(reasonOf(plan, QStringLiteral("E1"), 1), QStringLiteral("Kanne kordub failis"));
+    QCOMPARE(plan.matchedCount, 4);
+    QCOMPARE(plan.matchedCents, qint64(2550 + 1000 + 400 + 600));
+    // Matching alone stores nothing.
+    QCOMPARE(m.paid(11), 0.0);
+
+    const ImportPlan stored = storePayments(m.modul, file);
+    QCOMPARE(stored.matchedCount, 4);
+    QCOMPARE(m.paid(11), 29.50);
+    QCOMPARE(m.paid(12), 17.00);
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_makse")).toInt(), 4);
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_tagasi")).toInt(), 8);
+
+    // The same file again, and a later statement overlapping it: nothing is counted twice.
+    const ImportPlan again = storePayments(m.modul, file);
+    QCOMPARE(again.matchedCount, 0);
+    QCOMPARE(reasonOf(again, QStringLiteral("E9/2")), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(m.paid(11), 29.50);
+    QCOMPARE(m.paid(12), 17.00);
+    const CamtFile overlapping = camtOf(QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt>"
+        "<Acct><Id><IBAN>EE941010220034560017</IBAN></Id></Acct>"
+        "<Ntry><Amt Ccy='EUR'>25.50</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>E1</AcctSvcrRef>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "<Ntry><Amt Ccy='EUR'>0.99</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>E12</AcctSvcrRef>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "<Ntry><Amt Ccy='EUR'>7.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><RvslInd>true</RvslInd><Sts>BOOK</Sts>"
+        "<AcctSvcrRef>E13</AcctSvcrRef>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1119</Ref></CdtrRefInf></Strd></RmtInf></TxDtls></NtryDtls></Ntry>"
+        "</Stmt></BkToCstmrStmt></Document>"));
+    const ImportPlan overlapped = storePayments(m.modul, overlapping);
+    QCOMPARE(overlapped.matchedCount, 1);
+    QCOMPARE(reasonOf(overlapped, QStringLiteral("E1")), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(reasonOf(overlapped, QStringLiteral("E13")), QStringLiteral("Panga tühistuskanne"));
+    QCOMPARE(m.paid(11), 30.49);
+
+    // A failure half-way keeps nothing: the month's row of an eater is gone under the import.
+    m.db.exec(QStringLiteral("create exception tasu_gone 'Tasu rida kadus'"));
+    m.db.exec(QStringLiteral("create trigger tasu_gone for tasu before update as begin "
+                             "if (new.lapsid = 12) then exception tasu_gone; end"));
+    const CamtFile later = camtOf(QString(QStringLiteral(
+        "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt>"
+        "<Acct><Id><IBAN>EE941010220034560017</IBAN></Id></Acct>%1%2</Stmt></BkToCstmrStmt></Document>"))
+                                      .arg(QStringLiteral("<Ntry><Amt Ccy='EUR'>1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                                                          "<AcctSvcrRef>F1</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>1119</Ustrd>"
+                                                          "</RmtInf></TxDtls></NtryDtls></Ntry>"),
+                                           QStringLiteral("<Ntry><Amt Ccy='EUR'>1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                                                          "<AcctSvcrRef>F2</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>1122</Ustrd>"
+                                                          "</RmtInf></TxDtls></NtryDtls></Ntry>")));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, storePayments(m.modul, later));
+    QCOMPARE(m.paid(11), 30.49);
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_makse")).toInt(), 5);
+}
+
+void TestBilling::statementAgreesWithPayments()
+{
+    Module m;
+    storePayments(m.modul, readCamtFile(kSample));
+    // What the payments window shows for each eater of the month.
+    m.modul.QTasu.open();
+    const report::Document document = makeStatements(m.modul);
+    QCOMPARE(document.pageCount(), 3); // every eater of the institution, 13 without a calculated month
+    int compared = 0;
+    for (const report::Page& page : document.pages) {
+        const QStringList texts = page.texts(page.bandsOf(report::BandKind::Detail).front());
+        m.modul.QTasu.first();
+        for (; !m.modul.QTasu.eof(); m.modul.QTasu.next()) {
+            if (!texts.contains(m.modul.QTasu.value(QStringLiteral("NIMI")).toString()))
+                continue;
+            const auto money = [](double v) { return report::formatValue(v, QStringLiteral("0.00")); };
+            const double fee = m.modul.QTasu.value(QStringLiteral("TASU")).toDouble();
+            const double debt = m.modul.QTasu.value(QStringLiteral("VOLG")).toDouble();
+            const double paid = m.modul.QTasu.value(QStringLiteral("TASUTUD")).toDouble();
+            const double total = m.modul.QTasu.value(QStringLiteral("KOKKU")).toDouble();
+            QVERIFY2(texts.contains(money(fee)), qPrintable(texts.join(u'|')));
+            QVERIFY2(texts.contains(money(std::abs(debt))), qPrintable(texts.join(u'|')));
+            QVERIFY2(texts.contains(money(paid)), qPrintable(texts.join(u'|')));
+            QVERIFY2(texts.contains(money(std::abs(total - paid))), qPrintable(texts.join(u'|')));
+            ++compared;
+        }
+    }
+    m.modul.QTasu.close();
+    QCOMPARE(compared, 2);
+
+    // Eater 11: 42.30 + 5.20 debt - 29.50 paid; eater 12 owes nothing more: 30.00 - 3.00 - 17.00.
+    const auto page = [&](const QString& name) {
+        for (const report::Page& p : document.pages) {
+            const QStringList t = p.texts(p.bandsOf(report::BandKind::Detail).front());
+            if (t.contains(name))
+                return t;
+        }
+        return QStringList();
+    };
+    const QStringList mari = page(QStringLiteral("Mari Kask"));
+    QVERIFY(mari.contains(QStringLiteral("18,00")));
+    QVERIFY(mari.contains(QStringLiteral("Võlg eelmisest kuust")));
+    QVERIFY(mari.contains(QStringLiteral("1119")));
+    QCOMPARE(mari.mid(mari.indexOf(QStringLiteral("Hommikusöök")), 8),
+             QStringList({QStringLiteral("Hommikusöök"), QStringLiteral("3"), QStringLiteral("Lõunasöök"),
+                          QStringLiteral("3"), QStringLiteral("Oode"), QStringLiteral("2"), QStringLiteral("Õhtusöök"),
+                          QStringLiteral("0")}));
+    const QStringList juri = page(QStringLiteral("Jüri Kuusk"));
+    QVERIFY(juri.contains(QStringLiteral("Ettemaks eelmisest kuust")));
+    QVERIFY(juri.contains(QStringLiteral("Tasuda")));
+    QVERIFY(juri.contains(QStringLiteral("10,00")));
+    const QStringList ats = page(QStringLiteral("Ats Mänd"));
+    QVERIFY(ats.contains(QStringLiteral("Tasuda (kuu toiduraha on arvutamata)")));
+
+    // The eaters register shows the same number, read-only.
+    m.modul.QLapsed.open();
+    QStringList references;
+    for (m.modul.QLapsed.first(); !m.modul.QLapsed.eof(); m.modul.QLapsed.next())
+        references << m.modul.QLapsed.value(QStringLiteral("VIITENR")).toString();
+    m.modul.QLapsed.close();
+    QCOMPARE(references, (QStringList{QStringLiteral("1122"), QStringLiteral("1119"), QStringLiteral("1135")}));
+
+    // One group, one eater.
+    QCOMPARE(makeStatements(m.modul, {QStringLiteral("TÄHT"), 0}).pageCount(), 1);
+    QCOMPARE(makeStatements(m.modul, {QString(), 12}).pageCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(fb::Error, makeStatements(m.modul, {QStringLiteral("1A"), 0}));
+}
+
+void TestBilling::bankDetails()
+{
+    Module m;
+    QCOMPARE(readBankDetails(m.modul, 1).iban, QString());
+    saveBankDetails(m.modul, 1, {QStringLiteral("ee94 1010 2200 3456 0017"), QStringLiteral("Tasuda 20. kuupäevaks.")});
+    QCOMPARE(readBankDetails(m.modul, 1).iban, QStringLiteral("EE941010220034560017"));
+    QCOMPARE(readBankDetails(m.modul, 1).text, QStringLiteral("Tasuda 20. kuupäevaks."));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, saveBankDetails(m.modul, 1, {QStringLiteral("EE951010220034560017"), {}}));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, saveBankDetails(m.modul, 1, {{}, QString(QStringLiteral("rida\n")).repeated(9)}));
+    QCOMPARE(readBankDetails(m.modul, 1).iban, QStringLiteral("EE941010220034560017"));
+    const report::Page page = makeStatements(m.modul, {QString(), 11}).pages.front();
+    const QStringList texts = page.texts(page.bandsOf(report::BandKind::Detail).front());
+    QVERIFY2(texts.contains(QStringLiteral("EE941010220034560017")), qPrintable(texts.join(u'|')));
+    QVERIFY(texts.contains(QStringLiteral("Tasuda 20. kuupäevaks.")));
+}
+
+void TestBilling::adminCommands()
+{
+    TestDatabase db;
+    fillEaters(db);
+    db.attachment().detach();
+    const QStringList month = {QStringLiteral("--institution"), QStringLiteral("1"), QStringLiteral("--month"),
+                               QStringLiteral("2024-03")};
+    const QStringList import = QStringList{QStringLiteral("import-bank"), kSample} + month;
+
+    AdminRun r = runAdmin(db.dir(), import + QStringList{QStringLiteral("--dry-run")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("seotud 4 makset kokku 45.50 EUR, seomata 8")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("midagi ei salvestatud")));
+    r = runAdmin(db.dir(), import);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = runAdmin(db.dir(), import);
+    QVERIFY2(r.out.contains(QStringLiteral("seotud 0 makset")), qPrintable(r.out));
+
+    const QString pdf = db.dir() + QStringLiteral("/teatised.pdf");
+    r = runAdmin(db.dir(), QStringList{QStringLiteral("statements"), QStringLiteral("--pdf"), pdf, QStringLiteral("--group"),
+                             QStringLiteral("PÄIKE")} + month);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("(2 lk)")), qPrintable(r.out));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+
+    // A file that is no bank statement: its message, nothing read.
+    r = runAdmin(db.dir(), QStringList{QStringLiteral("import-bank"), pdf} + month);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("XML")), qPrintable(r.err));
+
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(db.scalar(QStringLiteral("select tasutud from tasu where lapsid = 11")).toDouble(), 29.50);
+}
+
+void TestBilling::importWindow()
+{
+    Module m;
+    BankImportDialog dialog(m.modul);
+    // Not a statement: its message, nothing to store.
+    dialog.load(QStringLiteral(KELVO_BILLING_DIR "/tst_billing.cpp"));
+    QCOMPARE(m.presenter.errors.size(), 1);
+    QVERIFY(m.presenter.errors.front().contains(QStringLiteral("XML")));
+    QVERIFY(!dialog.storeButton->isEnabled());
+
+    dialog.load(kSample);
+    QCOMPARE(dialog.table->rowCount(), 12);
+    QCOMPARE(dialog.table->item(0, 7)->text(), QStringLiteral("Mari Kask (PÄIKE)"));
+    QCOMPARE(dialog.table->item(2, 8)->text(), QStringLiteral("Valuuta USD, mitte EUR"));
+    QCOMPARE(dialog.summary->text(), QStringLiteral("Seotud 4 makset kokku 45,50 EUR; seomata 8."));
+    QCOMPARE(m.paid(11), 0.0); // shown, not stored
+
+    // Declined: nothing stored; agreed: stored once, the button off.
+    m.modul.QTasu.open(); // the payments window
+    m.presenter.answers = {mrNo};
+    QTest::mouseClick(dialog.storeButton, Qt::LeftButton);
+    QCOMPARE(m.paid(11), 0.0);
+    QTest::mouseClick(dialog.storeButton, Qt::LeftButton);
+    QCOMPARE(m.paid(11), 29.50);
+    QVERIFY(m.presenter.questions.last().startsWith(QStringLiteral("Lisatud 4 makset kokku 45,50 EUR")));
+    QVERIFY(!dialog.storeButton->isEnabled());
+    QStringList shownPaid;
+    for (m.modul.QTasu.first(); !m.modul.QTasu.eof(); m.modul.QTasu.next())
+        shownPaid << m.modul.QTasu.value(QStringLiteral("NIMI")).toString() + u' '
+                         + QString::number(m.modul.QTasu.value(QStringLiteral("TASUTUD")).toDouble());
+    QCOMPARE(shownPaid, (QStringList{QStringLiteral("Jüri Kuusk 17"), QStringLiteral("Mari Kask 29.5")}));
+    m.modul.QTasu.close();
+    dialog.load(kSample);
+    QVERIFY(!dialog.storeButton->isEnabled());
+    QCOMPARE(dialog.table->item(0, 8)->text(), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(dialog.table->item(0, 7)->text(), QStringLiteral("Mari Kask (PÄIKE)"));
+}
+
+void TestBilling::bankDetailsWindow()
+{
+    Module m;
+    BankDetailsDialog dialog(m.modul);
+    dialog.iban->setText(QStringLiteral("EE95 1010 2200 3456 0017"));
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+    QCOMPARE(m.presenter.errors.size(), 1);
+    QVERIFY(m.presenter.errors.front().contains(QStringLiteral("IBAN")));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    dialog.iban->setText(QStringLiteral("EE94 1010 2200 3456 0017"));
+    dialog.text->setPlainText(QStringLiteral("Küsimused: raamatupidaja@example.ee"));
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(readBankDetails(m.modul, 1).iban, QStringLiteral("EE941010220034560017"));
+
+    // The statements window hands its pages to the preview: one eater, one page.
+    std::shared_ptr<const report::Document> shown;
+    StatementsDialog statements(m.modul, [&](std::shared_ptr<const report::Document> pages) { shown = pages; });
+    QCOMPARE(statements.eaters->count(), 3);
+    statements.scope->button(2)->setChecked(true);
+    statements.eaters->setCurrentIndex(statements.eaters->findData(12));
+    QTest::mouseClick(statements.previewButton, Qt::LeftButton);
+    QVERIFY(shown);
+    QCOMPARE(shown->pageCount(), 1);
+    QVERIFY(shown->pages.front().texts(shown->pages.front().bandsOf(report::BandKind::Detail).front())
+                .contains(QStringLiteral("Jüri Kuusk")));
+}
+
+QTEST_MAIN(TestBilling)
+#include "tst_billing.moc"

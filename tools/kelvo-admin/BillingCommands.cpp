@@ -1,0 +1,72 @@
+// kelvo-admin statements and import-bank: parents' statements as one PDF, and payments read
+// from the bank's statement, by the same code as the program's windows.
+
+#include "tools/kelvo-admin/Admin.h"
+
+#include "billing/BankImport.h"
+#include "billing/Statements.h"
+#include "data/WorkLock.h"
+#include "data/database.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/ReportFile.h"
+
+int statementsCommand(const QStringList& args)
+{
+    const admin::Options options = admin::parseOptions(
+        args, {admin::kMonthOptions + QStringList{QStringLiteral("--pdf"), QStringLiteral("--group")}, {}, 0, 0});
+    const QString pdf = options.value(QStringLiteral("--pdf"));
+    if (pdf.isEmpty())
+        throw admin::UsageError(QStringLiteral("Anna --pdf FAIL."));
+    // A target that cannot be one is refused before the month is read.
+    report::checkReportTarget(pdf);
+    billing::StatementChoice choice;
+    choice.group = options.value(QStringLiteral("--group"));
+    std::unique_ptr<TDModul> modul = admin::openModule(options);
+    const report::Document document = billing::makeStatements(*modul, choice);
+    report::savePdf(document, pdf);
+    admin::printOut(QStringLiteral("Toiduraha teatised (%1 lk): %2, %3, salvestatud: %4\n")
+                        .arg(document.pageCount())
+                        .arg(modul->InstitutionName, modul->PeriodText, pdf));
+    return 0;
+}
+
+int importBankCommand(const QStringList& args)
+{
+    const admin::Options options =
+        admin::parseOptions(args, {admin::kMonthOptions, {QStringLiteral("--dry-run")}, 1, 1});
+    const bool dryRun = options.has(QStringLiteral("--dry-run"));
+    // The file is read before the database is touched: a wrong file changes nothing.
+    billing::CamtFile file;
+    try {
+        file = billing::readCamtFile(options.words.constFirst());
+    } catch (const billing::CamtError& e) {
+        throw fb::Error(e.message());
+    }
+    std::unique_ptr<TDModul> modul = admin::openModule(options);
+    billing::ImportPlan plan;
+    try {
+        plan = dryRun ? billing::matchPayments(*modul, file) : billing::storePayments(*modul, file);
+    } catch (const fb::Error& e) {
+        throw fb::Error(worklock::errorText(e));
+    }
+    QString out;
+    for (const billing::ImportLine& line : plan.lines) {
+        const billing::BankPayment& p = line.payment;
+        if (line.matched())
+            out += QStringLiteral("seotud   %1  %2 EUR  %3  %4 (%5)\n")
+                       .arg(p.entryRef, billing::centsText(p.cents), p.reference, line.eaterName, line.group);
+        else
+            out += QStringLiteral("seomata  %1  %2 %3  %4  %5\n")
+                       .arg(p.entryRef, p.amountText, p.currency, p.reference, line.reason);
+    }
+    out += QStringLiteral("%1: seotud %2 makset kokku %3 EUR, seomata %4.\n")
+               .arg(file.kind)
+               .arg(plan.matchedCount)
+               .arg(billing::centsText(plan.matchedCents))
+               .arg(int(plan.lines.size()) - plan.matchedCount);
+    out += dryRun ? QStringLiteral("Proovimine: midagi ei salvestatud.\n")
+                  : QStringLiteral("Maksed on lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
+    admin::printOut(out);
+    return 0;
+}
