@@ -9,7 +9,7 @@
 // says so.
 
 #include "bench/BenchTimer.h"
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "app/Laoselect.h"
 #include "app/LogoMain.h"
 #include "app/Windows.h"

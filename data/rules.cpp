@@ -1,6 +1,6 @@
 #include "data/rules.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/database.h"
 #include "data/OpeningBalance.h"
 #include "platform/dataset/Abort.h"

@@ -1,6 +1,6 @@
 #include "tools/kelvo-admin/Admin.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
