@@ -38,3 +38,5 @@ int openingBalanceCommand(const QStringList& args);
 int generateDaysCommand(const QStringList& args);
 int calculateCommand(const QStringList& args);
 int reportCommand(const QStringList& args);
+int institutionsCommand(const QStringList& args);
+int monthsCommand(const QStringList& args);

@@ -34,7 +34,9 @@ const char* kUsage = "Kasutus:\n"
                      "                                       arvutab kuu toiduraha\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
-                     "                                       laoseis, soojad, tasumine, koond\n";
+                     "                                       laoseis, soojad, tasumine, koond\n"
+                     "  kelvo-admin institutions             asutused: kood, sööjate arv, nimi\n"
+                     "  kelvo-admin months --institution ID  asutuse kuud, kus on dokumente, söögipäevi või tasusid\n";
 
 int usage()
 {
@@ -81,6 +83,8 @@ const Command kCommands[] = {
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},
     {"report", reportCommand},
+    {"institutions", institutionsCommand},
+    {"months", monthsCommand},
 };
 
 } // namespace

@@ -1,0 +1,60 @@
+// kelvo-admin institutions / months: the ids and months the other commands take.
+
+#include "tools/kelvo-admin/Admin.h"
+
+#include "data/Overview.h"
+#include "data/database.h"
+#include "platform/fb/DatabaseError.h"
+
+#include <QTextStream>
+
+namespace {
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("jah") : QStringLiteral("ei");
+}
+
+} // namespace
+
+int institutionsCommand(const QStringList& args)
+{
+    if (!args.isEmpty())
+        throw admin::UsageError();
+    auto modul = admin::openDatabase();
+    QTextStream out(stdout);
+    out << QStringLiteral("%1  %2  %3\n").arg(QStringLiteral("ID"), 6).arg(QStringLiteral("Sööjaid"), 7).arg(QStringLiteral("Nimi"));
+    for (const InstitutionSummary& s : institutionSummaries(*modul))
+        out << QStringLiteral("%1  %2  %3\n").arg(s.id, 6).arg(s.eaters, 7).arg(s.name);
+    DModul = nullptr;
+    return 0;
+}
+
+int monthsCommand(const QStringList& args)
+{
+    // "--institution ID" and nothing else.
+    bool ok = args.size() == 2 && args[0] == QLatin1String("--institution");
+    const int institution = ok ? args[1].toInt(&ok) : 0;
+    if (!ok || institution <= 0)
+        throw admin::UsageError();
+    auto modul = admin::openDatabase();
+    bool known = false;
+    for (const InstitutionSummary& s : institutionSummaries(*modul))
+        known = known || s.id == institution;
+    if (!known)
+        throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(institution));
+
+    QTextStream out(stdout);
+    out << QStringLiteral("Kuu      Dokumente  Söögipäevi  Tasusid  Algsaldo  Arvutus\n");
+    for (const MonthSummary& s : monthSummaries(*modul, institution))
+        out << QStringLiteral("%1-%2  %3  %4  %5  %6  %7\n")
+                   .arg(s.year, 4, 10, QLatin1Char('0'))
+                   .arg(s.month, 2, 10, QLatin1Char('0'))
+                   .arg(s.documents, 9)
+                   .arg(s.eatingDays, 10)
+                   .arg(s.fees, 7)
+                   .arg(yesNo(s.openingBalance), -8)
+                   .arg(yesNo(s.calculated));
+    DModul = nullptr;
+    return 0;
+}
