@@ -1,5 +1,6 @@
 #include "data/WorkFolder.h"
 
+#include "data/DatabaseConfig.h"
 #include "data/DemoData.h"
 #include "data/Schema.h"
 #include "platform/fb/DatabaseError.h"
@@ -45,7 +46,12 @@ bool prepareUserFolder(const QString& folder)
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text) != text.size() || !file.flush())
             throw fb::Error(QStringLiteral("Faili %1 ei saa kirjutada.").arg(ini));
     }
-    // An existing kelvo.ini may name another database: only the default one is made here.
+    // A kelvo.ini the user has pointed at another database (a server, another file) gets no
+    // sample database beside it.
+    const DatabaseConfig config = DatabaseConfig::load(ini);
+    const bool local = config.protocol < 1 || config.protocol > 3;
+    if (!local || config.path != DatabaseConfig().path)
+        return false;
     const QString database = dir.filePath(QStringLiteral("data/kelvo.gdb"));
     if (QFileInfo::exists(database))
         return false;

@@ -28,6 +28,7 @@ WorkFolderChoice chooseWorkFolder(const WorkFolderFacts& facts);
 WorkFolderFacts gatherWorkFolderFacts(bool userFolderAsked);
 
 // Makes the per-user folder ready: the folder and data/, a kelvo.ini naming data/kelvo.gdb, and
-// that database with the sample data, each only when missing. Returns true when the database was
+// that database with the sample data, each only when missing (and the database only while
+// kelvo.ini names it). Returns true when the database was
 // created now (the first start); throws fb::Error with the reason when anything fails.
 bool prepareUserFolder(const QString& folder);

@@ -104,6 +104,14 @@ void TestWorkFolder::userFolderMadeOnceThenKept()
     QVERIFY(!prepareUserFolder(folder));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), own);
+    file.close();
+
+    // A kelvo.ini pointed at a server gets no sample database beside it, even when none is there.
+    QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("data/kelvo.gdb"))));
+    QVERIFY(!prepareUserFolder(folder));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("data/kelvo.gdb"))));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), own);
 }
 
 QTEST_GUILESS_MAIN(TestWorkFolder)
