@@ -1,6 +1,6 @@
 #include "app/Laoselect.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/widgets/ErrorGuard.h"

@@ -1,6 +1,6 @@
 #include "app/LogoMain.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "app/Laoselect.h"
 #include "app/about.h"
 #include "data/database.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 
 // The program's message boxes: the toolkit's standard boxes, centred, sized to their text.
 class MessageBoxPresenter : public MessagePresenter {

@@ -1,6 +1,6 @@
 #include "app/Windows.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "app/LogoMain.h"
 #include "billing/BillingWindows.h"
 #include "data/database.h"

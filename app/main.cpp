@@ -6,11 +6,14 @@
 #include "app/Windows.h"
 #include "app/about.h"
 #include "data/database.h"
+#include "data/WorkFolder.h"
 #include "data/WorkLock.h"
+#include "platform/fb/DatabaseError.h"
 #include "platform/dataset/Session.h"
 #include "platform/os/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <memory>
 
@@ -30,6 +33,25 @@ int main(int argc, char** argv)
         else
             QApplication::restoreOverrideCursor();
     });
+
+    // The folder is chosen before the data module reads ./kelvo.ini.
+    const WorkFolderChoice folder =
+        chooseWorkFolder(gatherWorkFolderFacts(app.arguments().contains(QStringLiteral("--user-folder"))));
+    if (folder.userFolder) {
+        try {
+            if (prepareUserFolder(folder.folder))
+                MsgBox(3, QStringLiteral("Andmed asuvad kaustas %s: seal on seadistusfail kelvo.ini ja "
+                                         "näidisandmetega andmebaas data/kelvo.gdb."),
+                       QDir::toNativeSeparators(folder.folder));
+        } catch (const fb::Error& e) {
+            ErrorBoxText(e.message());
+            return 1;
+        }
+    }
+    if (!QDir::setCurrent(folder.folder)) {
+        ErrorBox(QStringLiteral("Kausta %s ei saa avada."), folder.folder);
+        return 1;
+    }
 
     // Created in this order; the main window (with its child windows, whose datasets use the data
     // module's transaction) is destroyed before the data module.

@@ -8,7 +8,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/BenchTimer.h"
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "billing/BankImport.h"
 #include "billing/BillingWindows.h"
 #include "billing/Statements.h"

@@ -10,7 +10,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/BenchTimer.h"
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "app/Laoselect.h"
 #include "app/LogoMain.h"
 #include "app/Windows.h"

@@ -1,6 +1,6 @@
 #include "billing/BillingWindows.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "billing/Statements.h"
 #include "data/WorkLock.h"
 #include "data/database.h"

@@ -1,6 +1,6 @@
 #include "data/database.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/DatabaseConfig.h"
 #include "data/SchemaSteps.h"
 #include "data/WorkLock.h"

@@ -1,7 +1,7 @@
 #include "data/rules.h"
 
-#include "app/File.h"
 #include "data/ReferenceNumber.h"
+#include "platform/messages/Messages.h"
 #include "data/database.h"
 #include "data/OpeningBalance.h"
 #include "platform/dataset/Abort.h"

@@ -1,6 +1,6 @@
 #include "foodmoney/EatingDays.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"

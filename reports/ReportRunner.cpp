@@ -1,6 +1,6 @@
 #include "reports/ReportRunner.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/Selection.h"
 #include "data/WorkLock.h"
 #include "data/database.h"

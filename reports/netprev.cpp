@@ -1,6 +1,6 @@
 #include "reports/netprev.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/PreviewSurface.h"
 #include "platform/report/ReportError.h"

@@ -19,7 +19,7 @@ std::optional<double> parseNumber(const QString& input)
 std::optional<QDate> parseDate(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const QString format : {QStringLiteral("d.M.yyyy"), QStringLiteral("d.M.yy"), QStringLiteral("yyyy-MM-dd")}) {
+    for (const QString& format : {QStringLiteral("d.M.yyyy"), QStringLiteral("d.M.yy"), QStringLiteral("yyyy-MM-dd")}) {
         QDate d = QDate::fromString(t, format);
         if (!d.isValid())
             continue;

@@ -1,6 +1,6 @@
 #include "platform/widgets/ErrorGuard.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "platform/dataset/Abort.h"
 #include "platform/fb/DatabaseError.h"
 

@@ -1,4 +1,4 @@
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 
 #include <QTest>

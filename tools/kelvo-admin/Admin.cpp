@@ -1,6 +1,6 @@
 #include "tools/kelvo-admin/Admin.h"
 
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -74,15 +74,6 @@ QString required(const Options& options, const QString& name)
     return options.value(name);
 }
 
-int institutionOf(const Options& options)
-{
-    const QString text = required(options, QStringLiteral("--institution"));
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    const int id = form.match(text).hasMatch() ? text.toInt() : 0;
-    if (id <= 0)
-        throw UsageError(QStringLiteral("Asutuse kood „%1“ ei sobi: oodatakse positiivset täisarvu.").arg(text));
-    return id;
-}
 
 struct YearMonth {
     int year;
@@ -101,6 +92,16 @@ YearMonth monthOf(const Options& options)
 }
 
 } // namespace
+
+int institutionOf(const Options& options)
+{
+    const QString text = required(options, QStringLiteral("--institution"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
+    const int id = form.match(text).hasMatch() ? text.toInt() : 0;
+    if (id <= 0)
+        throw UsageError(QStringLiteral("Asutuse kood „%1“ ei sobi: oodatakse positiivset täisarvu.").arg(text));
+    return id;
+}
 
 std::unique_ptr<TDModul> openDatabase()
 {

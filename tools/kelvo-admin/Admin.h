@@ -30,6 +30,9 @@ struct Options {
 // many or too few.
 Options parseOptions(const QStringList& args, const Syntax& syntax);
 
+// The id of "--institution ID": digits, above 0; UsageError otherwise.
+int institutionOf(const Options& options);
+
 // The options every month job takes.
 extern const QStringList kMonthOptions;
 
@@ -71,3 +74,5 @@ int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
 int statementsCommand(const QStringList& args);
 int importBankCommand(const QStringList& args);
+int institutionsCommand(const QStringList& args);
+int monthsCommand(const QStringList& args);

@@ -1,4 +1,4 @@
-#include "app/File.h"
+#include "platform/messages/Messages.h"
 
 #include "platform/text/Printable.h"
 
