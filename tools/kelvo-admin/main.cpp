@@ -40,7 +40,7 @@ const char* kUsage = "Kasutus:\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
                      "                                       laoseis, soojad, tasumine, koond\n"
                      "  kelvo-admin institutions             asutused: kood, sööjate arv, nimi\n"
-                     "  kelvo-admin months --institution ID  asutuse kuud, kus on dokumente, söögipäevi või tasusid\n";
+                     "  kelvo-admin months --institution ID  asutuse kuud, kus on dokumente, söögipäevi või tasusid\n"
                      "  kelvo-admin statements --institution ID --month AAAA-KK --pdf FAIL [--group G]\n"
                      "                                       salvestab lapsevanemate toiduraha teatised\n"
                      "  kelvo-admin import-bank FAIL --institution ID --month AAAA-KK [--dry-run]\n"
