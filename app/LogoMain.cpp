@@ -249,6 +249,16 @@ void TLogoAppForm::showWaitNotice(const QString& text)
     statusBar()->repaint();
 }
 
+bool TLogoAppForm::closeMonthWindows()
+{
+    for (ChildKind kind : {ChildKind::Ost, ChildKind::Myyk, ChildKind::Toiduraha, ChildKind::Tasu}) {
+        QPointer<QMdiSubWindow>& sub = m_children[size_t(kind)];
+        if (sub && !sub->close())
+            return false;
+    }
+    return true;
+}
+
 void TLogoAppForm::closeChildren()
 {
     for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {

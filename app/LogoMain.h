@@ -47,6 +47,9 @@ public:
     bool FormShow();
     // "&Asutuse valik": a new selection; a confirmed one closes every child window.
     void AsutusExecute();
+    // The windows of the month's data close through their close handlers, before the month is
+    // closed or reopened; false when one of them kept a row its rules refused (it stays open).
+    bool closeMonthWindows();
 
     // The program was asked to end (a termination signal): it ends as "&Lõpp" does, without a
     // question. Open dialogs and message boxes are cancelled, every child window closes through

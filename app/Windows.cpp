@@ -2,7 +2,9 @@
 
 #include "platform/messages/Messages.h"
 #include "app/LogoMain.h"
+#include "app/MonthClosingDialog.h"
 #include "billing/BillingWindows.h"
+#include "data/MonthClosing.h"
 #include "data/database.h"
 #include "documents/Myyk.h"
 #include "documents/Ost.h"
@@ -25,6 +27,28 @@ template <class Window>
 TLogoAppForm::ChildFactory make()
 {
     return [](QWidget* parent) -> QWidget* { return new Window(parent); };
+}
+
+// A window of the month's data says in its title when the month is closed: its rows are then
+// read-only.
+template <class Window>
+TLogoAppForm::ChildFactory makeMonthWindow()
+{
+    return [](QWidget* parent) -> QWidget* {
+        auto* w = new Window(parent);
+        if (monthclose::selectedMonthClosed(*DModul))
+            w->setWindowTitle(QStringLiteral("%1 – kuu %2 on suletud")
+                                  .arg(w->windowTitle(), monthclose::monthText(DModul->monthStart())));
+        return w;
+    };
+}
+
+QAction* firstSeparator(QMenu* menu)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+        if (a->isSeparator())
+            return a;
+    return nullptr;
 }
 
 QMenu* menuNamed(TLogoAppForm& mainWindow, const QString& title)
@@ -69,10 +93,16 @@ void addBillingEntries(TLogoAppForm& mainWindow)
                  dialog.exec();
              });
     QMenu* actions = menuNamed(mainWindow, QStringLiteral("&Tegevused"));
-    addEntry(mainWindow, QStringLiteral("&Tegevused"), actions ? actions->actions().value(4) : nullptr,
+    addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions),
              QStringLiteral("PangaImport"), QStringLiteral("&Panga väljavõte"),
              QStringLiteral("Maksete lugemine panga väljavõttest viitenumbri järgi"), [&mainWindow] {
                  billing::BankImportDialog dialog(*DModul, &mainWindow);
+                 dialog.exec();
+             });
+    addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions), QStringLiteral("KuuSulgemine"),
+             QStringLiteral("&Kuu sulgemine"), QStringLiteral("Kuu kontroll, sulgemine ja avamine"), [&mainWindow] {
+                 MonthClosingDialog dialog(*DModul, [&mainWindow] { return mainWindow.closeMonthWindows(); },
+                                           &mainWindow);
                  dialog.exec();
              });
     addEntry(mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("Arveldusarve"),
@@ -90,10 +120,10 @@ void registerWindows(TLogoAppForm& mainWindow)
     mainWindow.setChildFactory(ChildKind::Ladu, make<TFLadu>());
     mainWindow.setChildFactory(ChildKind::Lapsed, make<TFLapsed>());
     mainWindow.setChildFactory(ChildKind::Toiduained, make<TFToiduained>());
-    mainWindow.setChildFactory(ChildKind::Ost, make<TFOst>());
-    mainWindow.setChildFactory(ChildKind::Myyk, make<TFMyyk>());
-    mainWindow.setChildFactory(ChildKind::Toiduraha, make<TFToiduraha>());
-    mainWindow.setChildFactory(ChildKind::Tasu, make<TFMaksmine>());
+    mainWindow.setChildFactory(ChildKind::Ost, makeMonthWindow<TFOst>());
+    mainWindow.setChildFactory(ChildKind::Myyk, makeMonthWindow<TFMyyk>());
+    mainWindow.setChildFactory(ChildKind::Toiduraha, makeMonthWindow<TFToiduraha>());
+    mainWindow.setChildFactory(ChildKind::Tasu, makeMonthWindow<TFMaksmine>());
     mainWindow.setReportHandler([&mainWindow](const QString& name) {
         if (const auto kind = reports::reportKindByName(name))
             reports::runReport(*DModul, *kind, [&mainWindow](reports::PrintJob& job) { mainWindow.ShowPreview(job); });

@@ -1,6 +1,7 @@
 #include "billing/BankImport.h"
 
 #include "data/ReferenceNumber.h"
+#include "data/MonthClosing.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -127,6 +128,7 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
 {
     UnitOfWork work(modul.Trans);
     worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
+    monthclose::refuseIfClosed(modul, modul.InstitutionId, modul.monthStart());
     // Matched again under the lock: another seat may have imported the same entries meanwhile.
     ImportPlan plan = matchPayments(modul, file);
     modul.Trans.noteWrite();

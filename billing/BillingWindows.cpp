@@ -2,6 +2,7 @@
 
 #include "platform/messages/Messages.h"
 #include "billing/Statements.h"
+#include "data/MonthClosing.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -181,6 +182,10 @@ void BankImportDialog::storeClick()
 {
     if (!m_loaded)
         return;
+    if (monthclose::selectedMonthClosed(m_modul)) {
+        ErrorBoxText(monthclose::closedText(m_modul.monthStart()));
+        return;
+    }
     if (MsgBox(0, QStringLiteral("Kas lisada seotud maksed sööjate %s tasutud summadele?"), m_modul.PeriodText) != mrYes)
         return;
     showingErrors([&] {

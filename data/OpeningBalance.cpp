@@ -1,6 +1,7 @@
 #include "data/OpeningBalance.h"
 
 #include "platform/messages/Messages.h"
+#include "data/MonthClosing.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
@@ -94,6 +95,7 @@ public:
             // Another seat may have answered the same question: the check is made again under
             // the institution's lock, in this unit of work, so that only one document is stored.
             worklock::acquire(m, {worklock::institution(m.InstitutionId)});
+            monthclose::refuseIfClosed(m, m.InstitutionId, m.monthStart()); // closed by another seat meanwhile
             if (storedMeanwhile()) {
                 work.rollback();
                 m.QOstM.refresh();
@@ -217,6 +219,9 @@ OpeningBalanceResult QOstMAfterOpen(TDModul& modul)
     documents.first();
     if (documents.value(QStringLiteral("LAOJAAK")).toInt() != 0)
         return {OpeningBalanceResult::Present};
+    // A closed month stays as it was reported, without an opening balance too.
+    if (monthclose::selectedMonthClosed(modul))
+        return {OpeningBalanceResult::Closed};
     if (MsgBox(0, QStringLiteral("Algsaldo puudub! Kas soovite arvutada?")) != mrYes)
         return {OpeningBalanceResult::NotWanted};
     return Job(modul).run();

@@ -10,6 +10,7 @@ struct OpeningBalanceResult {
         NotWanted, // the question was not answered Yes
         Stored,    // computed and committed
         Failed,    // rolled back; the error has been shown
+        Closed,    // the month is closed: none was computed, nothing was asked
     };
     Outcome outcome = Present;
     int lines = 0;

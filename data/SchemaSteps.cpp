@@ -63,6 +63,7 @@ const std::vector<Step>& steps()
         {302, feeProcedure},
         {303, [] { return resourceText(QStringLiteral(":/sql/steps/303_lukk.sql")); }},
         {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
+        {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "data/WorkLock.h"
 
+#include "data/MonthClosing.h"
 #include "data/SchemaSteps.h"
 #include "data/database.h"
 #include "platform/dataset/Session.h"
@@ -88,6 +89,8 @@ QString errorText(const fb::Error& error)
     const auto* db = dynamic_cast<const fb::DatabaseError*>(&error);
     if (db && db->isConflict())
         return kConflict + QStringLiteral("\n\n") + error.message();
+    if (QString closed = monthclose::explain(error); !closed.isEmpty())
+        return closed;
     return error.message();
 }
 

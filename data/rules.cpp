@@ -3,6 +3,7 @@
 #include "data/ReferenceNumber.h"
 #include "platform/messages/Messages.h"
 #include "data/database.h"
+#include "data/MonthClosing.h"
 #include "data/OpeningBalance.h"
 #include "platform/dataset/Abort.h"
 
@@ -169,10 +170,15 @@ void dropLinesOfNewDocument(DataSet& document, const QString& table)
     lines.execute();
 }
 
-// A document dated outside the month leaves this month's list once it is saved: ask first.
+// A document dated outside the month leaves this month's list once it is saved: ask first. One
+// dated into a closed month is refused.
 void confirmDocumentDate(DataSet& document)
 {
     const QDate date = document.value(QStringLiteral("KUUP")).toDate();
+    if (monthclose::isClosed(*M, M->InstitutionId, date)) {
+        ErrorBoxText(monthclose::closedText(date));
+        throw Abort();
+    }
     if (date.isValid() && date >= M->monthStart() && date < M->monthEnd())
         return;
     const int answer = date.isValid()
@@ -193,6 +199,8 @@ bool mentions(const fb::DatabaseError& e, const char* text)
 // What still refers to a row that was to be deleted, or what a new row lacks, in words.
 QString explain(const fb::DatabaseError& e)
 {
+    if (QString closed = monthclose::explain(e); !closed.isEmpty())
+        return closed;
     const bool stillUsed = mentions(e, "references are present");
     struct Case {
         const char* constraint;
@@ -226,8 +234,15 @@ QString explain(const fb::DatabaseError& e)
 void bindRules(TDModul& modul)
 {
     M = &modul;
-    for (DataSet* ds : {&modul.QLapsed, &modul.QLapsedSel, &modul.QOstM, &modul.QMyykM, &modul.QTasu})
+    for (DataSet* ds : {&modul.QLapsed, &modul.QLapsedSel})
         ds->beforeOpen = QLapsedBeforeOpen;
+    // The month's own data: read-only while the month is closed.
+    for (DataSet* ds : {&modul.QOstM, &modul.QMyykM, &modul.QTasu})
+        ds->beforeOpen = [](DataSet& ds) {
+            QLapsedBeforeOpen(ds);
+            monthclose::followClosedState(*M, ds);
+        };
+    modul.QOstD.beforeOpen = [](DataSet& ds) { monthclose::followClosedState(*M, ds); };
     modul.QLadu.afterInsert = QLaduAfterInsert;
     modul.QLapsed.afterInsert = QLapsedAfterInsert;
     modul.QLapsedSel.afterInsert = QLapsedAfterInsert;
@@ -255,7 +270,7 @@ void bindRules(TDModul& modul)
     modul.QOstM.afterOpen = [&modul](DataSet&) { QOstMAfterOpen(modul); };
 
     for (DataSet* ds : {&modul.QLadu, &modul.QLapsed, &modul.QLapsedSel, &modul.QToiduaine, &modul.QOstM,
-                        &modul.QOstD, &modul.QMyykM})
+                        &modul.QOstD, &modul.QMyykM, &modul.QTasu})
         ds->setErrorTranslator(explain);
 }
 

@@ -1,5 +1,6 @@
 #include "documents/Myyk.h"
 
+#include "data/MonthClosing.h"
 #include "data/database.h"
 #include "data/rules.h"
 #include "platform/widgets/DbDateEdit.h"
@@ -45,6 +46,7 @@ TFMyyk::TFMyyk(QWidget* parent)
     QMyykD->setTwoStepDelete(true);
     QMyykD->setKeepCurrentRow(true);
     QMyykD->setErrorTranslator(explainWriteError);
+    QMyykD->beforeOpen = [](DataSet& ds) { monthclose::followClosedState(*DModul, ds); };
     QMyykD->calculateField = [this](DataSet& ds, int row, const Field& f) { return QMyykDCalculateField(ds, row, f); };
     QMyykD->validateField = [this](DataSet& ds, const Field& f) { QMyykDValidateField(ds, f); };
     DMyykD->setDataSet(QMyykD);

@@ -1,6 +1,7 @@
 #include "foodmoney/Calculation.h"
 
 #include "platform/messages/Messages.h"
+#include "data/MonthClosing.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
@@ -197,6 +198,10 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
 {
     if (modul.InstitutionId == 0) {
         ErrorBox(QStringLiteral("Valige asutus"));
+        return JobResult::Failed;
+    }
+    if (monthclose::selectedMonthClosed(modul)) {
+        ErrorBoxText(monthclose::closedText(modul.monthStart()));
         return JobResult::Failed;
     }
     if (MsgBox(0, QStringLiteral("Kas soovite toiduraha arvutada?")) != mrYes)

@@ -1,8 +1,10 @@
 #include "foodmoney/EatingDays.h"
 
 #include "platform/messages/Messages.h"
+#include "data/MonthClosing.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
+#include "data/rules.h"
 #include "platform/dataset/Abort.h"
 #include "platform/fb/DatabaseError.h"
 
@@ -53,6 +55,7 @@ EatingDays::EatingDays(TDModul& modul, DataSource& eaters, QObject* parent)
         QPaevad.columnSettings(QString::fromLatin1(column)).width = pixels;
     QPaevad.columnSettings(QStringLiteral("LAPSID")).hidden = true;
     QPaevad.beforeOpen = [this](DataSet& ds) { QPaevadBeforeOpen(ds); };
+    QPaevad.setErrorTranslator(explainWriteError);
     QPaevad.beforePost = [this](DataSet& ds) { QPaevadBeforePost(ds); };
     DPaevad.setDataSet(&QPaevad);
 }
@@ -61,6 +64,16 @@ void EatingDays::QPaevadBeforeOpen(DataSet& ds)
 {
     ds.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
     ds.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
+    monthclose::followClosedState(m_modul, ds);
+}
+
+// Generation writes the month's eating days: refused, before any question, in a closed month.
+bool EatingDays::refusedAsClosed() const
+{
+    if (!monthclose::selectedMonthClosed(m_modul))
+        return false;
+    ErrorBoxText(monthclose::closedText(m_modul.monthStart()));
+    return true;
 }
 
 // An eating day belongs to the month it is entered in: one dated elsewhere would vanish from the
@@ -110,6 +123,8 @@ JobResult EatingDays::generateForSelected()
     // An empty (or unopened) list has no selected eater to generate for.
     if (!eaters || !eaters->isActive() || eaters->currentRow() < 0)
         return JobResult::Done;
+    if (refusedAsClosed())
+        return JobResult::Failed;
     if (!QPaevad.isActive())
         QPaevad.open();
 
@@ -148,6 +163,8 @@ JobResult EatingDays::generateForSelected()
 
 JobResult EatingDays::generateForAllNew()
 {
+    if (refusedAsClosed())
+        return JobResult::Failed;
     if (MsgBox(0, QStringLiteral("Kas soovite genereerida söögikorrad kõikidele uutele sööjatele?")) == mrNo)
         return JobResult::Declined;
     if (!eaterList())

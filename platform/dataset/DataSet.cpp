@@ -635,11 +635,16 @@ void DataSet::setState(DataSetState state)
     emit stateChanged(state);
 }
 
+void DataSet::refuseChange(const QString& text) const
+{
+    throw fb::Error(m_readOnly && !m_readOnlyReason.isEmpty() ? m_readOnlyReason : text);
+}
+
 void DataSet::insert()
 {
     requireActive();
     if (!insertAllowed())
-        throw fb::Error(QStringLiteral("Ridade lisamine ei ole siin lubatud."));
+        refuseChange(QStringLiteral("Ridade lisamine ei ole siin lubatud."));
     checkBrowseMode();
     checkDetailsBrowseMode();
     if (m_current < 0)
@@ -652,7 +657,7 @@ void DataSet::append()
 {
     requireActive();
     if (!insertAllowed())
-        throw fb::Error(QStringLiteral("Ridade lisamine ei ole siin lubatud."));
+        refuseChange(QStringLiteral("Ridade lisamine ei ole siin lubatud."));
     checkBrowseMode();
     checkDetailsBrowseMode();
     insertAt(rowCount(), int(m_records.size()));
@@ -722,7 +727,7 @@ void DataSet::edit()
 {
     requireRow();
     if (m_readOnly)
-        throw fb::Error(QStringLiteral("Neid andmeid ei saa siin muuta."));
+        refuseChange(QStringLiteral("Neid andmeid ei saa siin muuta."));
     if (m_state != DataSetState::Browse)
         return;
     m_saved = currentRecord();
@@ -826,7 +831,7 @@ void DataSet::deleteRow()
 {
     requireRow();
     if (!deleteAllowed())
-        throw fb::Error(QStringLiteral("Ridade kustutamine ei ole siin lubatud."));
+        refuseChange(QStringLiteral("Ridade kustutamine ei ole siin lubatud."));
     if (m_state == DataSetState::Insert) {
         cancel();
         return;

@@ -37,7 +37,12 @@ public:
     // --- Set-up (before open)
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
-    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // A reason given is what an attempt to change, add or delete a row is told.
+    void setReadOnly(bool readOnly, const QString& reason = QString())
+    {
+        m_readOnly = readOnly;
+        m_readOnlyReason = readOnly ? reason : QString();
+    }
     bool isReadOnly() const { return m_readOnly; }
     // Key columns, e.g. {"OST_M.ID"} or {"LAPSID", "KUUP"}; none: the table's primary key, and
     // failing that the row's database key.
@@ -216,6 +221,7 @@ private:
     template <class F>
     void translated(F&& write);
     QVariant nextGeneratorValue();
+    [[noreturn]] void refuseChange(const QString& text) const;
     QString keyCondition();
     void bindKey(fb::Statement& st, int first, const Record& keyRecord);
     QVariant coerce(const Field& f, const QVariant& v) const;
@@ -228,6 +234,7 @@ private:
     DbTransaction& m_transaction;
     QString m_sql;
     bool m_readOnly = false;
+    QString m_readOnlyReason;
     QStringList m_keyColumns;
     QString m_generatorColumn, m_generator;
     bool m_twoStepDelete = false;

@@ -76,3 +76,6 @@ int statementsCommand(const QStringList& args);
 int importBankCommand(const QStringList& args);
 int institutionsCommand(const QStringList& args);
 int monthsCommand(const QStringList& args);
+int closeMonthCommand(const QStringList& args);
+int reopenMonthCommand(const QStringList& args);
+int reconcileCommand(const QStringList& args);

@@ -3,6 +3,7 @@
 
 #include "tools/kelvo-admin/Admin.h"
 
+#include "data/MonthClosing.h"
 #include "data/OpeningBalance.h"
 #include "data/database.h"
 
@@ -27,6 +28,9 @@ int openingBalanceCommand(const QStringList& args)
                             .arg(result.lines)
                             .arg(result.total, 0, 'f', 2));
         return 0;
+    case OpeningBalanceResult::Closed:
+        admin::printErr(monthclose::closedText(modul->monthStart()) + u'\n');
+        break;
     case OpeningBalanceResult::NotWanted:
     case OpeningBalanceResult::Failed:
         break;

@@ -45,6 +45,13 @@ const char* kUsage = "Kasutus:\n"
                      "                                       salvestab lapsevanemate toiduraha teatised\n"
                      "  kelvo-admin import-bank FAIL --institution ID --month AAAA-KK [--dry-run]\n"
                      "                                       loeb panga väljavõttest (camt.053/054) kuu maksed\n"
+                     "  kelvo-admin reconcile --institution ID --month AAAA-KK\n"
+                     "                                       kuu kontroll: laoseis, järgmise kuu algsaldo, toiduraha;\n"
+                     "                                       erinevuste korral lõpetab koodiga 1\n"
+                     "  kelvo-admin close-month --institution ID --month AAAA-KK [--reason TEKST]\n"
+                     "                                       sulgeb kuu, kui kontroll erinevusi ei leia\n"
+                     "  kelvo-admin reopen-month --institution ID --month AAAA-KK --reason TEKST\n"
+                     "                                       avab suletud kuu\n"
                      "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
@@ -103,6 +110,9 @@ const Command kCommands[] = {
     {"months", monthsCommand},
     {"statements", statementsCommand},
     {"import-bank", importBankCommand},
+    {"reconcile", reconcileCommand},
+    {"close-month", closeMonthCommand},
+    {"reopen-month", reopenMonthCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
 };
@@ -145,7 +155,7 @@ int main(int argc, char** argv)
     } catch (const admin::UsageError& e) {
         return usage(e.reason());
     } catch (const fb::Error& e) {
-        admin::printErr(e.message() + u'\n');
+        admin::printErr(worklock::errorText(e) + u'\n');
     } catch (const report::ReportError& e) {
         admin::printErr(e.message() + u'\n');
     } catch (const std::exception& e) {

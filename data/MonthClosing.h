@@ -1,0 +1,84 @@
+#pragma once
+// Closed months. Once a month of an institution is reported it is closed: its purchase and
+// outgoing documents with their lines, eating days, day costs, fees and payments stay as they
+// were, whichever seat, job or program version tries to write them (the database's triggers
+// refuse it; the windows and jobs say so first, in their own words). Registers stay editable and
+// everything of a closed month still prints. Closing needs the month's reconciliation to hold;
+// closings and reopenings are recorded with the database user and the time.
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TDModul;
+class DataSet;
+
+namespace fb {
+class Error;
+}
+
+namespace monthclose {
+
+// "märts 2026"
+QString monthText(QDate month);
+// The refusal, naming the month.
+QString closedText(QDate month);
+// The words for a database error raised by a closed month's trigger; empty for any other error.
+QString explain(const fb::Error& error);
+
+// Whether the month of this date is closed for the institution, as committed. A database whose
+// schema steps have not run has no closed months.
+bool isClosed(TDModul& modul, int institutionId, QDate date);
+// The month of the current selection.
+bool selectedMonthClosed(TDModul& modul);
+// Throws fb::Error with closedText when the month is closed.
+void refuseIfClosed(TDModul& modul, int institutionId, QDate date);
+// A dataset of the selected month's data opens read-only while the month is closed; called
+// before it opens.
+void followClosedState(TDModul& modul, DataSet& dataSet);
+
+struct Event {
+    QDate month;
+    bool closed = false; // false: reopened
+    QString user;
+    QDateTime when;
+    QString reason;
+};
+// The closings and reopenings of the institution, newest first; of one month when given.
+std::vector<Event> history(TDModul& modul, int institutionId, QDate month = QDate());
+
+struct Reconciliation {
+    QDate month;
+    QStringList report;      // the short report, a line each
+    QStringList differences; // what does not hold; empty when everything does
+    bool holds() const { return differences.isEmpty(); }
+    // The report with the differences below it.
+    QString text() const;
+};
+
+// Checks, in a unit of work of its own that changes nothing: the next month's opening balance,
+// when it has been computed, equals this month's closing stock foodstuff by foodstuff; each
+// eater's fee and days equal the month's eating days priced at the day's portion costs; the
+// stock never went negative. Throws fb::Error when the database cannot be read.
+Reconciliation reconcile(TDModul& modul, int institutionId, QDate month);
+
+struct Outcome {
+    bool done = false;
+    QString error;                 // why not, when not done
+    Reconciliation reconciliation; // of a closing
+};
+
+// Closes the month after its reconciliation, in one unit of work under the institution's lock;
+// refused with the differences when it does not hold. The module's month datasets are closed
+// afterwards, so that they open again as the month now is.
+Outcome closeMonth(TDModul& modul, int institutionId, QDate month, const QString& reason);
+// Reopens a closed month; a reason is required.
+Outcome reopenMonth(TDModul& modul, int institutionId, QDate month, const QString& reason);
+
+// The longest reason kept.
+constexpr int kReasonLength = 200;
+
+} // namespace monthclose

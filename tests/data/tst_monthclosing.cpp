@@ -1,0 +1,493 @@
+// Closed months: every kind of change to a closed month refused, by the data layer, the month
+// jobs and the database itself, and allowed again once the month is reopened; the reconciliation
+// that closing needs; the record of closings; kelvo-admin's commands.
+
+#include "billing/BankImport.h"
+#include "billing/Camt.h"
+#include "data/MonthClosing.h"
+#include "data/ReferenceNumber.h"
+#include "data/Selection.h"
+#include "data/WorkLock.h"
+#include "data/database.h"
+#include "foodmoney/Calculation.h"
+#include "foodmoney/EatingDays.h"
+#include "platform/dataset/Abort.h"
+#include "tests/fixtures/AdminProcess.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QDate kMarch(2024, 3, 1);
+const QString kMarchClosed = monthclose::closedText(kMarch);
+
+// March 2024 of a kindergarten, calculated, with April's opening balance computed from it:
+//   purchases 101 (04.03: milk 10 for 20.00, bread 5 for 15.00), outgoings 201 (05.03),
+//   two eaters eating on 05.03 and 06.03, one payment; an April purchase 103 (03.04).
+struct Month {
+    std::unique_ptr<TestDatabase> own;
+    TestDatabase& db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+
+    // On a database of its own, or on one that outlives it.
+    explicit Month(TestDatabase* shared = nullptr)
+        : own(shared ? nullptr : std::make_unique<TestDatabase>())
+        , db(shared ? *shared : *own)
+    {
+        DModul = &modul;
+        if (!modul.checkSchema())
+            qFatal("the schema steps failed");
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HL', 'ETKNR')"));
+        db.exec(QStringLiteral("insert into asutus_pank (asutusid, iban) values (1, 'EE382200221020145685')"));
+        for (auto [id, name] : {std::pair{1, "Mari"}, {2, "Jüri"}})
+            db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                                   "values (?, 1, ?, 'A', 'HL', 'ETKNR', 0)"),
+                    {id, QString::fromUtf8(name)});
+        db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (12, 'Piim', 'l')"));
+        db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (13, 'Leib', 'kg')"));
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma) values (101, 1, '2024-03-04', 0, 'Tarnija')"));
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (101, 12, 10, 20)"));
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (101, 13, 5, 15)"));
+        db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (201, 1, '2024-03-05')"));
+        db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (201, 12, 2, 1, 0, 0)"));
+        db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (201, 13, 0, 1, 0, 0)"));
+        for (const char* day : {"2024-03-05", "2024-03-06"})
+            for (int eater : {1, 2})
+                db.exec(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 0, 0)"),
+                        {eater, QDate::fromString(QString::fromLatin1(day), Qt::ISODate)});
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma) values (103, 1, '2024-04-03', 0, 'Tarnija')"));
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (103, 12, 1, 2)"));
+        db.exec(QStringLiteral("insert into panga_import (id, asutusid, kuup, aeg, loetud, tagasi) "
+                               "values (1000, 1, '2024-03-01', current_timestamp, 0, 0)"));
+        for (const char* gen : {"gen_ost", "gen_myyk"})
+            db.exec(QStringLiteral("set generator %1 to 1000").arg(QString::fromLatin1(gen)));
+
+        select(3);
+        if (calculateFoodMoney(modul) != JobResult::Done)
+            qFatal("the calculation failed: %s", qPrintable(presenter.errors.join(u'\n')));
+        db.exec(QStringLiteral("update tasu set tasutud = 3 where lapsid = 1 and kuup = '2024-03-01'"));
+        select(4);
+        modul.QOstM.open(); // April's opening balance, asked and answered Yes
+        modul.QOstM.close();
+        select(3);
+        presenter.questions.clear();
+    }
+    ~Month() { DModul = nullptr; }
+
+    void select(int month) { confirmSelection(modul, 1, QStringLiteral("Lasteaed"), month, 2024); }
+
+    bool close()
+    {
+        const monthclose::Outcome out = monthclose::closeMonth(modul, 1, kMarch, QStringLiteral("Aruanne esitatud"));
+        if (!out.done)
+            qWarning("%s\n%s", qPrintable(out.error), qPrintable(out.reconciliation.text()));
+        return out.done;
+    }
+    bool reopen() { return monthclose::reopenMonth(modul, 1, kMarch, QStringLiteral("Parandus")).done; }
+
+    // Every row of March's data (and of the April document that may be moved into it).
+    QString snapshot()
+    {
+        QStringList out;
+        for (const char* sql :
+             {"select id, kuup, firma, laojaak from ost_m where id in (101, 103) or kuup between '2024-03-01' and '2024-03-31' order by id",
+              "select master, kaup, kogus, hind from ost_d where master in (101, 103) order by master, kaup, kogus",
+              "select id, kuup from myyk_m order by id",
+              "select master, kaup, kogus1, kogus2 from myyk_d order by master, kaup",
+              "select lapsid, kuup, h, l, o, u from soogipaevad order by lapsid, kuup",
+              "select lapsid, kuup, tasu, tasutud, paevi, volg from tasu order by lapsid, kuup",
+              "select kuup, hind1, hind2, h, l from sook where kuup < '2024-04-01' order by kuup",
+              "select konto, viide, lapsid, summa from panga_makse order by viide"})
+            for (const auto& row : db.rows(QString::fromLatin1(sql))) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << v.toString();
+                out << cells.join(u'|');
+            }
+        return out.join(u'\n');
+    }
+};
+
+struct Change {
+    const char* name;
+    std::function<void(Month&)> run;
+};
+
+void sql(Month& m, const char* statement)
+{
+    m.db.exec(QString::fromLatin1(statement));
+}
+
+// As a window posts: the row changes, then it is saved.
+void editRow(DataSet& ds, const char* column, const QVariant& value)
+{
+    ds.setValue(QString::fromLatin1(column), value);
+    ds.post();
+}
+
+DataSet& purchases(Month& m)
+{
+    m.modul.QOstM.open();
+    if (!m.modul.QOstM.locate(QStringLiteral("ID"), 101))
+        throw std::runtime_error("document 101 is not listed");
+    return m.modul.QOstM;
+}
+
+// Each kind of change to March, written by another connection straight in SQL, as another seat
+// or an older program version would.
+const Change kSqlChanges[] = {
+    {"purchase document added", [](Month& m) { sql(m, "insert into ost_m (id, asutusid, kuup, laojaak, firma) values (150, 1, '2024-03-20', 0, 'X')"); }},
+    {"purchase document changed", [](Month& m) { sql(m, "update ost_m set firma = 'Y' where id = 101"); }},
+    {"purchase document moved out", [](Month& m) { sql(m, "update ost_m set kuup = '2024-04-02' where id = 101"); }},
+    {"purchase document moved in", [](Month& m) { sql(m, "update ost_m set kuup = '2024-03-28' where id = 103"); }},
+    {"purchase document deleted", [](Month& m) { sql(m, "delete from ost_m where id = 101"); }},
+    {"purchase line added", [](Month& m) { sql(m, "insert into ost_d (master, kaup, kogus, hind) values (101, 13, 1, 2)"); }},
+    {"purchase line changed", [](Month& m) { sql(m, "update ost_d set kogus = 11 where master = 101 and kaup = 12"); }},
+    {"purchase line deleted", [](Month& m) { sql(m, "delete from ost_d where master = 101 and kaup = 13"); }},
+    {"outgoing document added", [](Month& m) { sql(m, "insert into myyk_m (id, asutusid, kuup) values (250, 1, '2024-03-21')"); }},
+    {"outgoing document changed", [](Month& m) { sql(m, "update myyk_m set kuup = '2024-03-07' where id = 201"); }},
+    {"outgoing document deleted", [](Month& m) { sql(m, "delete from myyk_m where id = 201"); }},
+    {"outgoing line added", [](Month& m) { sql(m, "insert into myyk_d (master, kaup, kogus1) values (201, 12, 1)"); }},
+    {"outgoing line changed", [](Month& m) { sql(m, "update myyk_d set kogus2 = 3 where master = 201 and kaup = 12"); }},
+    {"outgoing line deleted", [](Month& m) { sql(m, "delete from myyk_d where master = 201 and kaup = 13"); }},
+    {"eating day added", [](Month& m) { sql(m, "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-03-07', 1, 0, 0, 0)"); }},
+    {"eating day changed", [](Month& m) { sql(m, "update soogipaevad set o = 1 where lapsid = 1 and kuup = '2024-03-05'"); }},
+    {"eating day deleted", [](Month& m) { sql(m, "delete from soogipaevad where lapsid = 2 and kuup = '2024-03-06'"); }},
+    {"fee changed", [](Month& m) { sql(m, "update tasu set tasu = 1 where lapsid = 1 and kuup = '2024-03-01'"); }},
+    {"fee deleted", [](Month& m) { sql(m, "delete from tasu where lapsid = 2 and kuup = '2024-03-01'"); }},
+    {"payment entered", [](Month& m) { sql(m, "update tasu set tasutud = 10 where lapsid = 1 and kuup = '2024-03-01'"); }},
+    {"day cost changed", [](Month& m) { sql(m, "update sook set hind1 = 9 where asutusid = 1 and kuup = '2024-03-05'"); }},
+    {"bank payment recorded", [](Month& m) {
+         sql(m, "insert into panga_makse (konto, viide, importid, lapsid, kuup, summa, viitenr) "
+                "values ('EE382200221020145685', 'E9', 1000, 1, '2024-03-01', 5, '1')");
+     }},
+};
+
+// The same through the program: its datasets, its month jobs.
+const Change kProgramChanges[] = {
+    {"purchase document edited", [](Month& m) { editRow(purchases(m), "FIRMA", QStringLiteral("Y")); }},
+    {"purchase document added", [](Month& m) {
+         purchases(m).insert();
+         m.modul.QOstM.post();
+     }},
+    {"purchase document deleted", [](Month& m) { purchases(m).deleteRow(); }},
+    {"purchase line edited", [](Month& m) {
+         purchases(m);
+         m.modul.QOstD.open();
+         editRow(m.modul.QOstD, "KOGUS", 11.0);
+     }},
+    {"outgoing document edited", [](Month& m) {
+         m.modul.QMyykM.open();
+         editRow(m.modul.QMyykM, "KUUP", QDate(2024, 3, 7));
+     }},
+    {"payment entered", [](Month& m) {
+         m.modul.QTasu.open();
+         QVERIFY(m.modul.QTasu.locate(QStringLiteral("LAPSID"), 2));
+         editRow(m.modul.QTasu, "TASUTUD", 12.5);
+     }},
+    {"eating day edited", [](Month& m) {
+         DataSource eaters;
+         eaters.setDataSet(&m.modul.QLapsedSel);
+         EatingDays days(m.modul, eaters);
+         days.QPaevad.open();
+         editRow(days.QPaevad, "O", 1);
+     }},
+    {"an April document dated into March", [](Month& m) {
+         m.select(4);
+         m.modul.QOstM.open();
+         QVERIFY(m.modul.QOstM.locate(QStringLiteral("ID"), 103));
+         editRow(m.modul.QOstM, "KUUP", QDate(2024, 3, 28));
+     }},
+    {"calculation", [](Month& m) {
+         if (calculateFoodMoney(m.modul) != JobResult::Done)
+             throw Abort();
+     }},
+    {"eating days generated", [](Month& m) {
+         m.db.exec(QStringLiteral("update or insert into laps (id, asutusid, nimi, soogid, paevad, liik) "
+                                  "values (3, 1, 'Uus', 'L', 'E', 0) matching (id)"));
+         DataSource eaters;
+         eaters.setDataSet(&m.modul.QLapsedSel);
+         EatingDays days(m.modul, eaters);
+         const JobResult result = days.generateForAllNew();
+         days.QPaevad.close();
+         m.modul.QLapsedSel.close();
+         if (result != JobResult::Done)
+             throw Abort();
+     }},
+    {"bank import", [](Month& m) {
+         billing::BankPayment p;
+         p.entryRef = QStringLiteral("E1");
+         p.account = QStringLiteral("EE382200221020145685");
+         p.status = QStringLiteral("BOOK");
+         p.credit = true;
+         p.currency = QStringLiteral("EUR");
+         p.amountText = QStringLiteral("5.00");
+         p.cents = 500;
+         p.booked = QDate(2024, 3, 20);
+         p.reference = billing::eaterReference(1);
+         billing::storePayments(m.modul, {QStringLiteral("camt.053"), {p}});
+     }},
+};
+
+// What refused the change, in the words the user is shown; empty when nothing did.
+QString refusal(Month& m, const Change& change)
+{
+    const qsizetype shown = m.presenter.errors.size();
+    QString text;
+    try {
+        change.run(m);
+    } catch (const fb::Error& e) {
+        text = worklock::errorText(e);
+    } catch (const Abort&) {
+        text = m.presenter.errors.size() > shown ? m.presenter.errors.last() : QStringLiteral("Abort");
+    }
+    if (text.isEmpty() && m.presenter.errors.size() > shown)
+        text = m.presenter.errors.last();
+    for (DataSet* ds : {&m.modul.QOstD, &m.modul.QOstM, &m.modul.QMyykM, &m.modul.QTasu}) {
+        if (ds->isEditing())
+            ds->cancel();
+        ds->close();
+    }
+    return text;
+}
+
+} // namespace
+
+class TestMonthClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changesRefusedInAClosedMonth_data();
+    void changesRefusedInAClosedMonth();
+    void otherMonthsAndRegistersStayOpen();
+    void reconciliation_data();
+    void reconciliation();
+    void closingNeedsTheReconciliation();
+    void closingsAreRecorded();
+    void openingBalanceNotOffered();
+    void adminCommands();
+};
+
+void TestMonthClosing::changesRefusedInAClosedMonth_data()
+{
+    QTest::addColumn<int>("kind"); // 0 SQL, 1 the program
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kSqlChanges)); ++i)
+        QTest::newRow(qPrintable(QStringLiteral("sql: %1").arg(QString::fromLatin1(kSqlChanges[i].name)))) << 0 << i;
+    for (int i = 0; i < int(std::size(kProgramChanges)); ++i)
+        QTest::newRow(qPrintable(QStringLiteral("program: %1").arg(QString::fromLatin1(kProgramChanges[i].name))))
+            << 1 << i;
+}
+
+void TestMonthClosing::changesRefusedInAClosedMonth()
+{
+    QFETCH(int, kind);
+    QFETCH(int, index);
+    const Change& change = kind == 0 ? kSqlChanges[index] : kProgramChanges[index];
+    Month m;
+    QVERIFY(m.close());
+    const QString before = m.snapshot();
+
+    QCOMPARE(refusal(m, change), kMarchClosed);
+    QCOMPARE(m.snapshot(), before);
+
+    m.select(3);
+    QVERIFY(m.reopen());
+    const QString allowed = refusal(m, change);
+    QVERIFY2(allowed.isEmpty(), qPrintable(allowed));
+    if (QByteArray(change.name) != "calculation") // the same figures again
+        QVERIFY(m.snapshot() != before);
+}
+
+void TestMonthClosing::otherMonthsAndRegistersStayOpen()
+{
+    Month m;
+    QVERIFY(m.close());
+    // April, the registers and the closed month's reports are as before.
+    sql(m, "update ost_d set kogus = 2 where master = 103");
+    sql(m, "update kaup set nimi = 'Täispiim' where id = 12");
+    sql(m, "update laps set nimi = 'Mari Maasikas' where id = 1");
+    m.select(4);
+    m.modul.QOstM.open();
+    QVERIFY(!m.modul.QOstM.isReadOnly());
+    m.modul.QOstM.close();
+    // Another institution's March.
+    sql(m, "insert into asutus (id, nimi) values (2, 'Kool')");
+    sql(m, "insert into ost_m (id, asutusid, kuup, laojaak) values (160, 2, '2024-03-10', 0)");
+    QVERIFY(monthclose::isClosed(m.modul, 1, QDate(2024, 3, 31)));
+    QVERIFY(!monthclose::isClosed(m.modul, 2, kMarch));
+    QVERIFY(!monthclose::isClosed(m.modul, 1, QDate(2024, 4, 1)));
+}
+
+void TestMonthClosing::reconciliation_data()
+{
+    QTest::addColumn<QStringList>("edits"); // SQL run after April's opening balance
+    QTest::addColumn<QStringList>("differences");
+    QTest::addColumn<QString>("reportLine");
+
+    QTest::newRow("clean month") << QStringList() << QStringList()
+                                 << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo võrdub kuu lõpu laoseisuga.");
+    QTest::newRow("purchase line edited after the next opening balance")
+        << QStringList{QStringLiteral("update ost_d set kogus = 12, hind = 26 where master = 101 and kaup = 12")}
+        << QStringList{QStringLiteral("Toiduaine 12 Piim: kuu lõpus 9,000 (19,50), järgmise kuu algsaldos 7,000 (14,00).")}
+        << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo erineb kuu lõpu laoseisust: 1 toiduainet.");
+    // 05.03 costs 2.00 a breakfast and 2.50 a lunch; nothing was used on 06.03.
+    QTest::newRow("eating days changed after the calculation")
+        << QStringList{QStringLiteral("update soogipaevad set l = 0 where lapsid = 1 and kuup = '2024-03-05'"),
+                       QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (2, '2024-03-07', 1, 0, 0, 0)")}
+        << QStringList{QStringLiteral("Sööja 1 Mari: toiduraha 4,50 (2 päeva), söögipäevade järgi 2,00 (2 päeva)."),
+                       QStringLiteral("Sööja 2 Jüri: toiduraha 4,50 (2 päeva), söögipäevade järgi 4,50 (3 päeva).")}
+        << QStringLiteral("Toiduraha erineb söögipäevadest päeva portsjonihindade järgi: 2 sööjat.");
+    QTest::newRow("eating day on a day without its cost row")
+        << QStringList{QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (2, '2024-03-07', 1, 0, 0, 0)"),
+                       QStringLiteral("delete from sook where kuup = '2024-03-07'")}
+        << QStringList{QStringLiteral("Sööja 2 Jüri: toiduraha 4,50 (2 päeva), söögipäevade järgi hindamata (3 päeva); "
+                                      "1 söögipäeval puudub päeva portsjoni hind.")}
+        << QStringLiteral("Toiduraha erineb söögipäevadest päeva portsjonihindade järgi: 1 sööjat.");
+    QTest::newRow("no opening balance next month")
+        << QStringList{QStringLiteral("delete from ost_d where master in (select id from ost_m where laojaak = 1)"),
+                       QStringLiteral("delete from ost_m where laojaak = 1")}
+        << QStringList() << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo on arvutamata.");
+    QTest::newRow("stock went below zero")
+        << QStringList{QStringLiteral("update myyk_d set kogus1 = 12 where master = 201 and kaup = 12")}
+        << QStringList{QStringLiteral("Laoseis läks negatiivseks: toiduaine 12 Piim, 05.03.2024."),
+                       QStringLiteral("Toiduaine 12 Piim: kuu lõpus -3,000 (-6,00), järgmise kuu algsaldos 7,000 (14,00).")}
+        << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo erineb kuu lõpu laoseisust: 1 toiduainet.");
+}
+
+void TestMonthClosing::reconciliation()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, differences);
+    QFETCH(QString, reportLine);
+    Month m;
+    for (const QString& edit : edits)
+        m.db.exec(edit);
+    const monthclose::Reconciliation r = monthclose::reconcile(m.modul, 1, kMarch);
+    QCOMPARE(r.differences, differences);
+    QVERIFY2(r.report.contains(reportLine), qPrintable(r.text()));
+    QCOMPARE(r.report.last(), differences.isEmpty() ? QStringLiteral("Kontroll: erinevusi ei ole.")
+                                                    : QStringLiteral("Kontroll: %1 %2.")
+                                                          .arg(differences.size())
+                                                          .arg(differences.size() == 1 ? "erinevus" : "erinevust"));
+}
+
+void TestMonthClosing::closingNeedsTheReconciliation()
+{
+    Month m;
+    m.db.exec(QStringLiteral("update ost_d set kogus = 12, hind = 26 where master = 101 and kaup = 12"));
+    const monthclose::Outcome out = monthclose::closeMonth(m.modul, 1, kMarch, QString());
+    QVERIFY(!out.done);
+    QCOMPARE(out.error, QStringLiteral("Kuud märts 2024 ei saa sulgeda: kontroll leidis erinevusi."));
+    QCOMPARE(out.reconciliation.differences.size(), 1);
+    QVERIFY(!monthclose::isClosed(m.modul, 1, kMarch));
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from kuu_logi")).toInt(), 0);
+    // The month is still open to mend: April's opening balance computed anew, and then it closes.
+    m.db.exec(QStringLiteral("delete from ost_d where master in (select id from ost_m where laojaak = 1)"));
+    m.db.exec(QStringLiteral("delete from ost_m where laojaak = 1"));
+    m.select(4);
+    m.modul.QOstM.open();
+    m.modul.QOstM.close();
+    QVERIFY(m.close());
+    // Closed twice, or reopened while open: said, nothing recorded.
+    QCOMPARE(monthclose::closeMonth(m.modul, 1, kMarch, QString()).error, QStringLiteral("Kuu märts 2024 on juba suletud."));
+    QVERIFY(m.reopen());
+    QCOMPARE(monthclose::reopenMonth(m.modul, 1, kMarch, QStringLiteral("x")).error,
+             QStringLiteral("Kuu märts 2024 ei ole suletud."));
+    QCOMPARE(monthclose::reopenMonth(m.modul, 1, kMarch, QStringLiteral(" ")).error,
+             QStringLiteral("Kuu avamiseks on vaja põhjust."));
+    QCOMPARE(monthclose::closeMonth(m.modul, 1, kMarch, QString(201, u'x')).error,
+             QStringLiteral("Põhjus on liiga pikk: 201 märki, lubatud on kuni 200."));
+    QCOMPARE(monthclose::closeMonth(m.modul, 7, kMarch, QString()).error, QStringLiteral("Asutust 7 ei ole."));
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from kuu_logi")).toInt(), 2);
+}
+
+void TestMonthClosing::closingsAreRecorded()
+{
+    Month m;
+    QVERIFY(m.close());
+    QVERIFY(m.reopen());
+    const std::vector<monthclose::Event> events = monthclose::history(m.modul, 1);
+    QCOMPARE(events.size(), size_t(2));
+    QCOMPARE(events[0].closed, false);
+    QCOMPARE(events[0].reason, QStringLiteral("Parandus"));
+    QCOMPARE(events[1].closed, true);
+    QCOMPARE(events[1].reason, QStringLiteral("Aruanne esitatud"));
+    for (const monthclose::Event& e : events) {
+        QCOMPARE(e.month, kMarch);
+        QCOMPARE(e.user, m.db.scalar(QStringLiteral("select current_user from rdb$database")).toString().trimmed());
+        QVERIFY(qAbs(e.when.secsTo(QDateTime::currentDateTime())) < 600);
+    }
+    QVERIFY(monthclose::history(m.modul, 1, QDate(2024, 4, 1)).empty());
+    // The record itself cannot be rewritten, nor a closing moved to another month.
+    QVERIFY(m.close());
+    for (const char* statement : {"delete from kuu_logi", "update kuu_logi set pohjus = 'x'",
+                                  "update suletud_kuu set kuup = '2024-05-01'"}) {
+        QVERIFY_THROWS_EXCEPTION(fb::DatabaseError, m.db.exec(QString::fromLatin1(statement)));
+    }
+    QCOMPARE(monthclose::history(m.modul, 1).size(), size_t(3));
+}
+
+void TestMonthClosing::openingBalanceNotOffered()
+{
+    Month m;
+    // April: its opening balance removed, then closed (nothing of April's own to disagree with).
+    m.db.exec(QStringLiteral("delete from ost_d where master in (select id from ost_m where laojaak = 1)"));
+    m.db.exec(QStringLiteral("delete from ost_m where laojaak = 1"));
+    QVERIFY(monthclose::closeMonth(m.modul, 1, QDate(2024, 4, 1), QString()).done);
+    m.select(4);
+    m.modul.QOstM.open();
+    QVERIFY(m.presenter.questions.isEmpty());
+    QVERIFY(m.modul.QOstM.isReadOnly());
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from ost_m where laojaak = 1")).toInt(), 0);
+}
+
+void TestMonthClosing::adminCommands()
+{
+    TestDatabase db;
+    { Month prepared(&db); }
+    // The embedded engine lets one process at a time have the file.
+    db.attachment().detach();
+    const QStringList march{QStringLiteral("--institution"), QStringLiteral("1"), QStringLiteral("--month"),
+                            QStringLiteral("2024-03")};
+    const auto admin = [&](const QString& command, const QStringList& more = {}) {
+        return runAdmin(db.dir(), QStringList{command} + march + more);
+    };
+    AdminRun run = admin(QStringLiteral("reconcile"));
+    QVERIFY2(run.code == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("Kontroll: erinevusi ei ole.")), qPrintable(run.out));
+
+    run = admin(QStringLiteral("close-month"), {QStringLiteral("--reason"), QStringLiteral("Aruanne esitatud")});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("Kuu on suletud: Lasteaed, märts 2024.")), qPrintable(run.out));
+    run = admin(QStringLiteral("calculate"));
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(kMarchClosed), qPrintable(run.err));
+    run = admin(QStringLiteral("reopen-month"));
+    QCOMPARE(run.code, 2);
+    run = admin(QStringLiteral("reopen-month"), {QStringLiteral("--reason"), QStringLiteral("Arve parandus")});
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(db.rows(QStringLiteral("select tegevus, pohjus from kuu_logi order by id")),
+             (std::vector<std::vector<QVariant>>{{QStringLiteral("S"), QStringLiteral("Aruanne esitatud")},
+                                                 {QStringLiteral("A"), QStringLiteral("Arve parandus")}}));
+    db.exec(QStringLiteral("update ost_d set kogus = 12, hind = 26 where master = 101 and kaup = 12"));
+    db.attachment().detach();
+    run = admin(QStringLiteral("reconcile"));
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("Toiduaine 12 Piim: kuu lõpus 9,000")), qPrintable(run.out));
+    run = admin(QStringLiteral("close-month"));
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("Kuud märts 2024 ei saa sulgeda")), qPrintable(run.err));
+}
+
+QTEST_MAIN(TestMonthClosing)
+#include "tst_monthclosing.moc"
