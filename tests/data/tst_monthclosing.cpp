@@ -2,6 +2,9 @@
 // jobs and the database itself, and allowed again once the month is reopened; the reconciliation
 // that closing needs; the record of closings; kelvo-admin's commands.
 
+#include "app/LogoMain.h"
+#include "app/MonthClosingDialog.h"
+#include "app/Windows.h"
 #include "billing/BankImport.h"
 #include "billing/Camt.h"
 #include "data/MonthClosing.h"
@@ -16,7 +19,14 @@
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -267,12 +277,14 @@ private slots:
     void changesRefusedInAClosedMonth_data();
     void changesRefusedInAClosedMonth();
     void otherMonthsAndRegistersStayOpen();
+    void anotherSeatClosesMeanwhile();
     void reconciliation_data();
     void reconciliation();
     void closingNeedsTheReconciliation();
     void closingsAreRecorded();
     void openingBalanceNotOffered();
     void adminCommands();
+    void closedFromTheMenu();
 };
 
 void TestMonthClosing::changesRefusedInAClosedMonth_data()
@@ -324,6 +336,38 @@ void TestMonthClosing::otherMonthsAndRegistersStayOpen()
     QVERIFY(monthclose::isClosed(m.modul, 1, QDate(2024, 3, 31)));
     QVERIFY(!monthclose::isClosed(m.modul, 2, kMarch));
     QVERIFY(!monthclose::isClosed(m.modul, 1, QDate(2024, 4, 1)));
+}
+
+void TestMonthClosing::anotherSeatClosesMeanwhile()
+{
+    Month m;
+    DataSet& documents = purchases(m);
+    DataSet& lines = m.modul.QOstD;
+    lines.open();
+    QVERIFY(!documents.isReadOnly() && !lines.isReadOnly());
+    // Another seat closes March while this one has its documents open.
+    m.db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+
+    // A line is refused by the database, in the program's words.
+    lines.setValue(QStringLiteral("KOGUS"), 11.0);
+    try {
+        lines.post();
+        QFAIL("the line was stored in a closed month");
+    } catch (const fb::Error& e) {
+        QCOMPARE(e.message(), kMarchClosed);
+    }
+    // The row stays as typed, to be given up.
+    QCOMPARE(lines.state(), DataSetState::Edit);
+    QCOMPARE(lines.value(QStringLiteral("KOGUS")).toDouble(), 11.0);
+    lines.cancel();
+    // The document's rules say it before writing.
+    documents.setValue(QStringLiteral("FIRMA"), QStringLiteral("Y"));
+    QVERIFY_THROWS_EXCEPTION(Abort, documents.post());
+    QCOMPARE(m.presenter.errors, QStringList{kMarchClosed});
+    QCOMPARE(documents.state(), DataSetState::Edit);
+    documents.cancel();
+    QCOMPARE(m.db.scalar(QStringLiteral("select firma from ost_m where id = 101")).toString(), QStringLiteral("Tarnija"));
+    QCOMPARE(m.db.scalar(QStringLiteral("select sum(kogus) from ost_d where master = 101")).toDouble(), 15.0);
 }
 
 void TestMonthClosing::reconciliation_data()
@@ -487,6 +531,72 @@ void TestMonthClosing::adminCommands()
     run = admin(QStringLiteral("close-month"));
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(QStringLiteral("Kuud märts 2024 ei saa sulgeda")), qPrintable(run.err));
+}
+
+namespace {
+
+// Runs `act` on the month closing dialog as soon as it is shown.
+void onDialog(std::function<void(MonthClosingDialog*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* d = qobject_cast<MonthClosingDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            onDialog(act);
+            return;
+        }
+        act(d);
+        d->reject();
+    });
+}
+
+} // namespace
+
+void TestMonthClosing::closedFromTheMenu()
+{
+    Month m;
+    TLogoAppForm window;
+    registerWindows(window);
+    window.show();
+    auto* entry = window.findChild<QAction*>(QStringLiteral("KuuSulgemine"));
+    QVERIFY(entry);
+    QCOMPARE(entry->text(), QStringLiteral("&Kuu sulgemine"));
+    QVERIFY(window.openChild(ChildKind::Ost));
+
+    QString state;
+    onDialog([&](MonthClosingDialog* d) {
+        QTest::mouseClick(d->checkButton, Qt::LeftButton);
+        state = d->report->toPlainText();
+        d->reason->setText(QStringLiteral("Aruanne esitatud"));
+        QTest::mouseClick(d->closeButton, Qt::LeftButton);
+        state += d->state->text();
+    });
+    entry->trigger();
+    QVERIFY2(state.contains(QStringLiteral("Kontroll: erinevusi ei ole.")), qPrintable(state));
+    QVERIFY2(state.contains(QStringLiteral("Kuu märts 2024 on suletud.")), qPrintable(state));
+    QVERIFY(m.presenter.questions.contains(QStringLiteral(
+        "Kas soovite kuu märts 2024 sulgeda? Suletud kuu dokumente, söögipäevi, toiduraha ja makseid ei saa enam muuta.")));
+    QVERIFY(monthclose::isClosed(m.modul, 1, kMarch));
+    QCOMPARE(monthclose::history(m.modul, 1).front().reason, QStringLiteral("Aruanne esitatud"));
+    // The purchases window closed first; opened again, it shows the month as closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window.child(ChildKind::Ost));
+    QWidget* purchases = window.openChild(ChildKind::Ost);
+    QVERIFY(purchases->windowTitle().endsWith(QStringLiteral(" – kuu märts 2024 on suletud")));
+    QVERIFY(m.modul.QOstM.isReadOnly());
+
+    // Reopening wants its reason.
+    onDialog([&](MonthClosingDialog* d) {
+        QVERIFY(!d->closeButton->isEnabled());
+        QTest::mouseClick(d->reopenButton, Qt::LeftButton);
+        d->reason->setText(QStringLiteral("Parandus"));
+        QTest::mouseClick(d->reopenButton, Qt::LeftButton);
+    });
+    entry->trigger();
+    QCOMPARE(m.presenter.errors, QStringList{QStringLiteral("Kirjutage kuu avamise põhjus.")});
+    QVERIFY(!monthclose::isClosed(m.modul, 1, kMarch));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window.openChild(ChildKind::Ost)->windowTitle(), QStringLiteral("Ostud"));
+    QVERIFY(!m.modul.QOstM.isReadOnly());
 }
 
 QTEST_MAIN(TestMonthClosing)
