@@ -1,9 +1,7 @@
 #include "app/MonthClosingDialog.h"
 
 #include "data/MonthClosing.h"
-#include "data/WorkLock.h"
 #include "data/database.h"
-#include "platform/fb/DatabaseError.h"
 #include "platform/messages/Messages.h"
 #include "platform/widgets/ErrorGuard.h"
 
@@ -17,22 +15,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class Work>
-void showingErrors(Work&& work)
-{
-    guarded([&] {
-        try {
-            work();
-        } catch (const fb::Error& e) {
-            ErrorBoxText(worklock::errorText(e));
-        }
-    });
-}
-
-} // namespace
 
 MonthClosingDialog::MonthClosingDialog(TDModul& modul, std::function<bool()> beforeChange, QWidget* parent)
     : QDialog(parent)
@@ -86,7 +68,7 @@ MonthClosingDialog::MonthClosingDialog(TDModul& modul, std::function<bool()> bef
     connect(closeButton, &QPushButton::clicked, this, [this] { closeClick(); });
     connect(reopenButton, &QPushButton::clicked, this, [this] { reopenClick(); });
     connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    showingErrors([this] { refresh(); });
+    guarded([this] { refresh(); });
 }
 
 void MonthClosingDialog::refresh()
@@ -121,7 +103,7 @@ void MonthClosingDialog::refresh()
 
 void MonthClosingDialog::checkClick()
 {
-    showingErrors([this] {
+    guarded([this] {
         const monthclose::Reconciliation r = monthclose::reconcile(m_modul, m_modul.InstitutionId, m_modul.monthStart());
         report->setPlainText(r.text());
     });
@@ -137,7 +119,7 @@ void MonthClosingDialog::closeClick()
         return;
     if (m_beforeChange && !m_beforeChange())
         return;
-    showingErrors([&] {
+    guarded([&] {
         const monthclose::Outcome out =
             monthclose::closeMonth(m_modul, m_modul.InstitutionId, m_modul.monthStart(), reason->text());
         if (!out.reconciliation.report.isEmpty())
@@ -166,7 +148,7 @@ void MonthClosingDialog::reopenClick()
         return;
     if (m_beforeChange && !m_beforeChange())
         return;
-    showingErrors([&] {
+    guarded([&] {
         const monthclose::Outcome out =
             monthclose::reopenMonth(m_modul, m_modul.InstitutionId, m_modul.monthStart(), reason->text());
         refresh();

@@ -5,6 +5,7 @@
 #include "app/MonthClosingDialog.h"
 #include "billing/BillingWindows.h"
 #include "data/MonthClosing.h"
+#include "data/WorkLock.h"
 #include "data/database.h"
 #include "documents/Myyk.h"
 #include "documents/Ost.h"
@@ -117,6 +118,7 @@ void addBillingEntries(TLogoAppForm& mainWindow)
 
 void registerWindows(TLogoAppForm& mainWindow)
 {
+    setDatabaseErrorText(worklock::errorText);
     mainWindow.setChildFactory(ChildKind::Ladu, make<TFLadu>());
     mainWindow.setChildFactory(ChildKind::Lapsed, make<TFLapsed>());
     mainWindow.setChildFactory(ChildKind::Toiduained, make<TFToiduained>());

@@ -35,6 +35,19 @@ void setErrorHandler(std::function<void(const QString&)> h)
     handler() = h ? std::move(h) : messageBox;
 }
 
+namespace {
+std::function<QString(const fb::Error&)>& databaseErrorText()
+{
+    static std::function<QString(const fb::Error&)> describe;
+    return describe;
+}
+} // namespace
+
+void setDatabaseErrorText(std::function<QString(const fb::Error&)> describe)
+{
+    databaseErrorText() = std::move(describe);
+}
+
 bool guarded(const std::function<void()>& action)
 {
     try {
@@ -42,7 +55,7 @@ bool guarded(const std::function<void()>& action)
         return true;
     } catch (const Abort&) {
     } catch (const fb::Error& e) {
-        showError(e.message());
+        showError(databaseErrorText() ? databaseErrorText()(e) : e.message());
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     } catch (...) {

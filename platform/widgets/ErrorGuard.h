@@ -14,6 +14,12 @@ bool guarded(const std::function<void()>& action);
 // after '.', then the handler gets it (by default a critical message box titled "Kelvo").
 void showError(const QString& text);
 
+// The words for a database error that reaches a guard; by default its own text. The program
+// sets its own (a seat's conflict, a closed month).
+namespace fb {
+class Error;
+}
+void setDatabaseErrorText(std::function<QString(const fb::Error&)> describe);
 // Replaces the handler; an empty function restores the message box. Tests record messages here.
 void setErrorHandler(std::function<void(const QString&)> handler);
 

@@ -7,6 +7,7 @@
 #include "app/Windows.h"
 #include "billing/BankImport.h"
 #include "billing/Camt.h"
+#include "billing/Statements.h"
 #include "data/MonthClosing.h"
 #include "data/ReferenceNumber.h"
 #include "data/Selection.h"
@@ -15,6 +16,9 @@
 #include "foodmoney/Calculation.h"
 #include "foodmoney/EatingDays.h"
 #include "platform/dataset/Abort.h"
+#include "reports/PrintJob.h"
+#include "reports/ReportRunner.h"
+#include "platform/report/PageModel.h"
 #include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
@@ -336,6 +340,21 @@ void TestMonthClosing::otherMonthsAndRegistersStayOpen()
     QVERIFY(monthclose::isClosed(m.modul, 1, QDate(2024, 3, 31)));
     QVERIFY(!monthclose::isClosed(m.modul, 2, kMarch));
     QVERIFY(!monthclose::isClosed(m.modul, 1, QDate(2024, 4, 1)));
+
+    // The closed month's reports and statements.
+    m.select(3);
+    for (reports::ReportKind kind : {reports::ReportKind::Osturaport, reports::ReportKind::MyykRaport,
+                                     reports::ReportKind::Laoseis, reports::ReportKind::Soojad,
+                                     reports::ReportKind::Tasumine, reports::ReportKind::Koond}) {
+        bool shown = false;
+        QVERIFY(reports::runReport(m.modul, kind, [&](reports::PrintJob& job) {
+            shown = !job.document()->pages.empty();
+            job.closePreview();
+        }));
+        QVERIFY2(shown, qPrintable(reports::actionName(kind)));
+    }
+    QVERIFY(!billing::makeStatements(m.modul).pages.empty());
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
 }
 
 void TestMonthClosing::anotherSeatClosesMeanwhile()
