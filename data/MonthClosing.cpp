@@ -93,11 +93,10 @@ void reconcileStock(fb::Transaction& t, int institutionId, QDate month, Reconcil
     run.setParam(1, month);
     run.setParam(2, next);
     run.execute(t);
-    if (run.output(0).toInt() != 0)
+    const bool negative = run.output(0).toInt() != 0;
+    if (negative)
         r.differences << QStringLiteral("Laoseis läks negatiivseks: toiduaine %1, %2.")
                              .arg(run.output(1).toString(), run.output(2).toString());
-    else
-        r.report << QStringLiteral("Laoseis ei läinud kuu jooksul negatiivseks.");
 
     std::map<int, Stock> stock;
     fb::Statement closing(t, QStringLiteral("select l.kaup, coalesce(k.nimi, ''), coalesce(l.kogus, 0), "
@@ -114,6 +113,8 @@ void reconcileStock(fb::Transaction& t, int institutionId, QDate month, Reconcil
         closingCents += cents(s.value);
     }
     r.report << QStringLiteral("Laoseis kuu lõpus: %1 toiduainet, väärtus %2.").arg(stock.size()).arg(money(closingCents));
+    if (!negative)
+        r.report << QStringLiteral("Laoseis ei läinud kuu jooksul negatiivseks.");
 
     fb::Statement documents(t, QStringLiteral("select count(*) from ost_m where asutusid = ? and kuup >= ? "
                                               "and kuup < ? and laojaak <> 0"));

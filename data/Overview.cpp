@@ -1,5 +1,6 @@
 #include "data/Overview.h"
 
+#include "data/MonthClosing.h"
 #include "data/database.h"
 
 std::vector<InstitutionSummary> institutionSummaries(TDModul& modul)
@@ -41,6 +42,8 @@ std::vector<MonthSummary> monthSummaries(TDModul& modul, int institutionId)
                        cursor.value(QStringLiteral("FEES")).toInt(), cursor.value(QStringLiteral("OB")).toInt() != 0,
                        cursor.value(QStringLiteral("CALC")).toInt() != 0});
     cursor.close();
+    for (MonthSummary& s : out)
+        s.closed = monthclose::isClosed(modul, institutionId, QDate(s.year, s.month, 1));
     modul.Trans.autoCommit();
     return out;
 }

@@ -25,6 +25,7 @@ struct MonthSummary {
     int fees = 0;           // fee rows of the institution's eaters
     bool openingBalance = false;
     bool calculated = false; // the calculation's daily portion costs are stored
+    bool closed = false;
 };
 
 // The months of the institution that hold documents, eating days or fees, oldest first.

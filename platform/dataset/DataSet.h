@@ -44,6 +44,7 @@ public:
         m_readOnlyReason = readOnly ? reason : QString();
     }
     bool isReadOnly() const { return m_readOnly; }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
     // Key columns, e.g. {"OST_M.ID"} or {"LAPSID", "KUUP"}; none: the table's primary key, and
     // failing that the row's database key.
     void setKeyColumns(const QStringList& columns) { m_keyColumns = columns; }

@@ -381,10 +381,35 @@ void DbGrid::runOnDataSet(void (DataSet::*action)())
         guarded([&] { (ds->*action)(); });
 }
 
+namespace {
+
+// A key that would start changing the rows: typing into a cell, a new row, deleting one.
+bool changesRows(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    switch (event->key()) {
+    case Qt::Key_Insert:
+        return mods == Qt::NoModifier;
+    case Qt::Key_Delete:
+        return mods == Qt::ControlModifier;
+    case Qt::Key_F2:
+        return true;
+    default:
+        return mods == Qt::NoModifier && !event->text().isEmpty() && event->text().front().isPrint();
+    }
+}
+
+} // namespace
+
 void DbGrid::keyPressEvent(QKeyEvent* event)
 {
     DataSet* ds = boundDataSet();
     const bool editing = state() == EditingState;
+    // Rows that are read-only for a reason (a closed month) say it, rather than ignore the key.
+    if (ds && !editing && ds->isReadOnly() && !ds->readOnlyReason().isEmpty() && changesRows(event)) {
+        showError(ds->readOnlyReason());
+        return;
+    }
     // Keys the editor passes on that move to another cell: its text is written first.
     switch (event->key()) {
     case Qt::Key_Up:

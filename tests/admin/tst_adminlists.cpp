@@ -81,10 +81,10 @@ void TestAdminLists::monthsWithTheirState()
     auto rows = table(r.out);
     QCOMPARE(rows.size(), size_t(3));
     QCOMPARE(rows[0], (QStringList{QStringLiteral("2023-11"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
-                                   QStringLiteral("ei"), QStringLiteral("ei")}));
+                                   QStringLiteral("ei"), QStringLiteral("ei"), QStringLiteral("ei")}));
     QCOMPARE(rows[1][0], QStringLiteral("2024-02"));
     QCOMPARE(rows[1][1].toInt(), februaryDocs);
-    QCOMPARE(rows[1].mid(4), (QStringList{QStringLiteral("jah"), QStringLiteral("ei")}));
+    QCOMPARE(rows[1].mid(4), (QStringList{QStringLiteral("jah"), QStringLiteral("ei"), QStringLiteral("ei")}));
     QCOMPARE(rows[2][0], QStringLiteral("2024-03"));
     QCOMPARE(rows[2][4], QStringLiteral("ei")); // the current month's opening balance is not computed yet
 
@@ -99,7 +99,7 @@ void TestAdminLists::monthsWithTheirState()
     QCOMPARE(rows[1][0], QStringLiteral("2024-02"));
     QVERIFY(rows[1][2].toInt() > 0);
     QVERIFY(rows[1][3].toInt() > 0);
-    QCOMPARE(rows[1].mid(4), (QStringList{QStringLiteral("jah"), QStringLiteral("jah")}));
+    QCOMPARE(rows[1].mid(4), (QStringList{QStringLiteral("jah"), QStringLiteral("jah"), QStringLiteral("ei")}));
 }
 
 void TestAdminLists::monthsRefusals_data()

@@ -16,6 +16,8 @@
 #include "foodmoney/Calculation.h"
 #include "foodmoney/EatingDays.h"
 #include "platform/dataset/Abort.h"
+#include "platform/widgets/DbGrid.h"
+#include "platform/widgets/ErrorGuard.h"
 #include "reports/PrintJob.h"
 #include "reports/ReportRunner.h"
 #include "platform/report/PageModel.h"
@@ -530,6 +532,10 @@ void TestMonthClosing::adminCommands()
     run = admin(QStringLiteral("close-month"), {QStringLiteral("--reason"), QStringLiteral("Aruanne esitatud")});
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("Kuu on suletud: Lasteaed, märts 2024.")), qPrintable(run.out));
+    run = runAdmin(db.dir(), {QStringLiteral("months"), QStringLiteral("--institution"), QStringLiteral("1")});
+    const QStringList rows = run.out.split(u'\n');
+    QVERIFY2(rows.filter(QStringLiteral("2024-03")).value(0).endsWith(QStringLiteral("jah")), qPrintable(run.out));
+    QVERIFY2(rows.filter(QStringLiteral("2024-04")).value(0).endsWith(QStringLiteral("ei")), qPrintable(run.out));
     run = admin(QStringLiteral("calculate"));
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(kMarchClosed), qPrintable(run.err));
@@ -602,6 +608,17 @@ void TestMonthClosing::closedFromTheMenu()
     QWidget* purchases = window.openChild(ChildKind::Ost);
     QVERIFY(purchases->windowTitle().endsWith(QStringLiteral(" – kuu märts 2024 on suletud")));
     QVERIFY(m.modul.QOstM.isReadOnly());
+    // A key that would change a row is told why it does not.
+    QStringList shown;
+    setErrorHandler([&](const QString& text) { shown << text; });
+    auto* grid = purchases->findChild<DbGrid*>();
+    QVERIFY(grid);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_X);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QTest::keyClick(grid, Qt::Key_Down); // moving is fine
+    setErrorHandler({});
+    QCOMPARE(shown, (QStringList{kMarchClosed, kMarchClosed}));
 
     // Reopening wants its reason.
     onDialog([&](MonthClosingDialog* d) {

@@ -38,16 +38,17 @@ int monthsCommand(const QStringList& args)
     if (!known)
         throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(institution));
 
-    QString out = QStringLiteral("Kuu      Dokumente  Söögipäevi  Tasusid  Algsaldo  Arvutus\n");
+    QString out = QStringLiteral("Kuu      Dokumente  Söögipäevi  Tasusid  Algsaldo  Arvutus  Suletud\n");
     for (const MonthSummary& s : monthSummaries(*modul, institution))
-        out += QStringLiteral("%1-%2  %3  %4  %5  %6  %7\n")
+        out += QStringLiteral("%1-%2  %3  %4  %5  %6  %7  %8\n")
                    .arg(s.year, 4, 10, QLatin1Char('0'))
                    .arg(s.month, 2, 10, QLatin1Char('0'))
                    .arg(s.documents, 9)
                    .arg(s.eatingDays, 10)
                    .arg(s.fees, 7)
                    .arg(yesNo(s.openingBalance), -8)
-                   .arg(yesNo(s.calculated));
+                   .arg(yesNo(s.calculated), -7)
+                   .arg(yesNo(s.closed));
     admin::printOut(out);
     DModul = nullptr;
     return 0;
