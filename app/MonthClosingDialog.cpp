@@ -6,7 +6,6 @@
 #include "platform/widgets/ErrorGuard.h"
 
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>

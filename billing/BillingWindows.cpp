@@ -182,10 +182,8 @@ void BankImportDialog::storeClick()
 {
     if (!m_loaded)
         return;
-    if (monthclose::selectedMonthClosed(m_modul)) {
-        ErrorBoxText(monthclose::closedText(m_modul.monthStart()));
+    if (monthclose::refusedAsClosed(m_modul))
         return;
-    }
     if (MsgBox(0, QStringLiteral("Kas lisada seotud maksed sööjate %s tasutud summadele?"), m_modul.PeriodText) != mrYes)
         return;
     showingErrors([&] {

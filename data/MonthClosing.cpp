@@ -2,6 +2,7 @@
 
 #include "data/WorkLock.h"
 #include "data/database.h"
+#include "platform/messages/Messages.h"
 #include "platform/dataset/ValueText.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
@@ -57,6 +58,18 @@ QString institutionName(fb::Transaction& t, int institutionId)
     if (!c.next())
         throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(institutionId));
     return c.value(0).toString();
+}
+
+// A database whose schema steps have not run has no closing tables: nothing was ever closed.
+template <class Read>
+void readingClosings(Read&& read)
+{
+    try {
+        read();
+    } catch (const fb::DatabaseError& e) {
+        if (e.sqlState() != QLatin1String("42S02"))
+            throw;
+    }
 }
 
 bool closedIn(fb::Transaction& t, int institutionId, QDate month)
@@ -255,10 +268,9 @@ void reconcileFees(fb::Transaction& t, int institutionId, QDate month, Reconcili
 Reconciliation reconcileIn(fb::Transaction& t, int institutionId, QDate month)
 {
     Reconciliation r;
-    r.month = firstDay(month);
     r.report << QStringLiteral("Kuu sulgemise kontroll: %1, %2").arg(institutionName(t, institutionId), monthText(month));
-    reconcileStock(t, institutionId, r.month, r);
-    reconcileFees(t, institutionId, r.month, r);
+    reconcileStock(t, institutionId, firstDay(month), r);
+    reconcileFees(t, institutionId, firstDay(month), r);
     r.report << (r.holds() ? QStringLiteral("Kontroll: erinevusi ei ole.")
                            : QStringLiteral("Kontroll: %1 %2.")
                                  .arg(r.differences.size())
@@ -374,18 +386,35 @@ bool isClosed(TDModul& modul, int institutionId, QDate date)
 {
     if (institutionId == 0 || !date.isValid())
         return false;
-    try {
-        return closedIn(modul.Trans.current(), institutionId, date);
-    } catch (const fb::DatabaseError& e) {
-        if (e.sqlState() == QLatin1String("42S02"))
-            return false; // no closing table yet: nothing was ever closed
-        throw;
-    }
+    bool closed = false;
+    readingClosings([&] { closed = closedIn(modul.Trans.current(), institutionId, date); });
+    return closed;
 }
 
 bool selectedMonthClosed(TDModul& modul)
 {
     return modul.Year > 0 && isClosed(modul, modul.InstitutionId, modul.monthStart());
+}
+
+bool refusedAsClosed(TDModul& modul)
+{
+    if (!selectedMonthClosed(modul))
+        return false;
+    ErrorBoxText(closedText(modul.monthStart()));
+    return true;
+}
+
+std::set<QDate> closedMonths(TDModul& modul, int institutionId)
+{
+    std::set<QDate> months;
+    readingClosings([&] {
+        fb::Transaction& t = modul.Trans.current();
+        fb::Statement st(t, QStringLiteral("select kuup from suletud_kuu where asutusid = ?"));
+        st.setParam(0, institutionId);
+        for (fb::Cursor c = st.open(t); c.next();)
+            months.insert(c.value(0).toDate());
+    });
+    return months;
 }
 
 void refuseIfClosed(TDModul& modul, int institutionId, QDate date)
@@ -405,21 +434,18 @@ void followClosedState(TDModul& modul, DataSet& dataSet)
 std::vector<Event> history(TDModul& modul, int institutionId, QDate month)
 {
     std::vector<Event> events;
-    fb::Transaction& t = modul.Trans.current();
-    fb::Statement st(t, QStringLiteral("select kuup, tegevus, kasutaja, aeg, pohjus from kuu_logi where asutusid = ? "
-                                       "and (cast(? as date) is null or kuup = ?) order by id desc"));
-    st.setParam(0, institutionId);
-    const QVariant m = month.isValid() ? QVariant(firstDay(month)) : QVariant();
-    st.setParam(1, m);
-    st.setParam(2, m);
-    try {
+    readingClosings([&] {
+        fb::Transaction& t = modul.Trans.current();
+        fb::Statement st(t, QStringLiteral("select kuup, tegevus, kasutaja, aeg, pohjus from kuu_logi where asutusid = ? "
+                                           "and (cast(? as date) is null or kuup = ?) order by id desc"));
+        st.setParam(0, institutionId);
+        const QVariant m = month.isValid() ? QVariant(firstDay(month)) : QVariant();
+        st.setParam(1, m);
+        st.setParam(2, m);
         for (fb::Cursor c = st.open(t); c.next();)
             events.push_back({c.value(0).toDate(), c.value(1).toString() == QLatin1String("S"), c.value(2).toString(),
                               c.value(3).toDateTime(), c.value(4).toString()});
-    } catch (const fb::DatabaseError& e) {
-        if (e.sqlState() != QLatin1String("42S02"))
-            throw;
-    }
+    });
     return events;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <set>
 #include <vector>
 
 class TDModul;
@@ -34,6 +35,11 @@ QString explain(const fb::Error& error);
 bool isClosed(TDModul& modul, int institutionId, QDate date);
 // The month of the current selection.
 bool selectedMonthClosed(TDModul& modul);
+// A month job's check before its question: when the selected month is closed, says so
+// (ErrorBox) and returns true.
+bool refusedAsClosed(TDModul& modul);
+// The institution's closed months, by their first day.
+std::set<QDate> closedMonths(TDModul& modul, int institutionId);
 // Throws fb::Error with closedText when the month is closed.
 void refuseIfClosed(TDModul& modul, int institutionId, QDate date);
 // A dataset of the selected month's data opens read-only while the month is closed; called
@@ -51,7 +57,6 @@ struct Event {
 std::vector<Event> history(TDModul& modul, int institutionId, QDate month = QDate());
 
 struct Reconciliation {
-    QDate month;
     QStringList report;      // the short report, a line each
     QStringList differences; // what does not hold; empty when everything does
     bool holds() const { return differences.isEmpty(); }

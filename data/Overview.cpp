@@ -42,8 +42,9 @@ std::vector<MonthSummary> monthSummaries(TDModul& modul, int institutionId)
                        cursor.value(QStringLiteral("FEES")).toInt(), cursor.value(QStringLiteral("OB")).toInt() != 0,
                        cursor.value(QStringLiteral("CALC")).toInt() != 0});
     cursor.close();
+    const std::set<QDate> closed = monthclose::closedMonths(modul, institutionId);
     for (MonthSummary& s : out)
-        s.closed = monthclose::isClosed(modul, institutionId, QDate(s.year, s.month, 1));
+        s.closed = closed.count(QDate(s.year, s.month, 1)) > 0;
     modul.Trans.autoCommit();
     return out;
 }

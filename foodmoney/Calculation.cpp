@@ -200,10 +200,8 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         ErrorBox(QStringLiteral("Valige asutus"));
         return JobResult::Failed;
     }
-    if (monthclose::selectedMonthClosed(modul)) {
-        ErrorBoxText(monthclose::closedText(modul.monthStart()));
+    if (monthclose::refusedAsClosed(modul))
         return JobResult::Failed;
-    }
     if (MsgBox(0, QStringLiteral("Kas soovite toiduraha arvutada?")) != mrYes)
         return JobResult::Declined;
 

@@ -67,14 +67,6 @@ void EatingDays::QPaevadBeforeOpen(DataSet& ds)
     monthclose::followClosedState(m_modul, ds);
 }
 
-// Generation writes the month's eating days: refused, before any question, in a closed month.
-bool EatingDays::refusedAsClosed() const
-{
-    if (!monthclose::selectedMonthClosed(m_modul))
-        return false;
-    ErrorBoxText(monthclose::closedText(m_modul.monthStart()));
-    return true;
-}
 
 // An eating day belongs to the month it is entered in: one dated elsewhere would vanish from the
 // view and be charged in another month's calculation.
@@ -123,7 +115,7 @@ JobResult EatingDays::generateForSelected()
     // An empty (or unopened) list has no selected eater to generate for.
     if (!eaters || !eaters->isActive() || eaters->currentRow() < 0)
         return JobResult::Done;
-    if (refusedAsClosed())
+    if (monthclose::refusedAsClosed(m_modul))
         return JobResult::Failed;
     if (!QPaevad.isActive())
         QPaevad.open();
@@ -163,7 +155,7 @@ JobResult EatingDays::generateForSelected()
 
 JobResult EatingDays::generateForAllNew()
 {
-    if (refusedAsClosed())
+    if (monthclose::refusedAsClosed(m_modul))
         return JobResult::Failed;
     if (MsgBox(0, QStringLiteral("Kas soovite genereerida söögikorrad kõikidele uutele sööjatele?")) == mrNo)
         return JobResult::Declined;

@@ -34,7 +34,6 @@ public:
 private:
     void QPaevadBeforeOpen(DataSet& ds);
     void QPaevadBeforePost(DataSet& ds);
-    bool refusedAsClosed() const;
     DataSet* eaterList() const;
 
     TDModul& m_modul;

@@ -4,6 +4,10 @@
 
 #include <functional>
 
+namespace fb {
+class Error;
+}
+
 // Qt's event loop must never see an exception: every slot and event handler that touches a
 // dataset runs its work through guarded(). Abort is swallowed (the rule that threw it has
 // spoken already); any other error's text goes to the error handler.
@@ -16,9 +20,6 @@ void showError(const QString& text);
 
 // The words for a database error that reaches a guard; by default its own text. The program
 // sets its own (a seat's conflict, a closed month).
-namespace fb {
-class Error;
-}
 void setDatabaseErrorText(std::function<QString(const fb::Error&)> describe);
 // Replaces the handler; an empty function restores the message box. Tests record messages here.
 void setErrorHandler(std::function<void(const QString&)> handler);
