@@ -1,11 +1,13 @@
 #include "billing/BankImport.h"
 
-#include "data/ReferenceNumber.h"
+#include "billing/Statements.h"
 #include "data/MonthClosing.h"
+#include "data/ReferenceNumber.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Win1252.h"
 
 #include <QHash>
 #include <QMap>
@@ -14,6 +16,17 @@
 namespace billing {
 
 namespace {
+
+// The widths of the bank tables' columns.
+constexpr int kAccountLength = 34; // PANGA_MAKSE.KONTO
+constexpr int kKeyLength = 80; // PANGA_MAKSE.VIIDE, PANGA_TAGASI.VIIDE
+constexpr int kAmountLength = 40; // PANGA_TAGASI.SUMMA
+constexpr int kCurrencyLength = 3; // PANGA_TAGASI.VALUUTA
+constexpr int kReferenceLength = 40; // PANGA_TAGASI.VIITENR
+constexpr int kReasonLength = 100; // PANGA_TAGASI.POHJUS
+constexpr int kRecordAccountLength = 80; // PANGA_TAGASI.KONTO
+constexpr int kPayerLength = 140; // PANGA_TAGASI.MAKSJA
+constexpr int kFreeTextLength = 1000; // PANGA_TAGASI.SELGITUS
 
 struct Eater {
     int institution = 0;
@@ -36,36 +49,81 @@ QHash<int, Eater> readEaters(TDModul& modul)
     return eaters;
 }
 
-// The bank entries counted before, per account of the file.
-QSet<QString> readCounted(TDModul& modul, const CamtFile& file)
+QString countedKey(const QString& account, const QString& ref)
 {
-    QSet<QString> accounts;
-    for (const BankPayment& p : file.payments)
-        accounts.insert(p.account);
+    return account + u'\n' + ref;
+}
+
+// The bank entries counted before, by account and key. Earlier versions stored the account as
+// the file wrote it, and none for a statement naming it otherwise than by an IBAN.
+QSet<QString> readCounted(TDModul& modul)
+{
     fb::Transaction& t = modul.Trans.current();
-    fb::Statement st(t, QStringLiteral("select viide from panga_makse where konto = ?"));
+    fb::Statement st(t, QStringLiteral("select konto, viide from panga_makse"));
+    fb::Cursor c = st.open(t);
     QSet<QString> counted;
-    for (const QString& account : accounts) {
-        st.setParam(0, account);
-        fb::Cursor c = st.open(t);
-        while (c.next())
-            counted.insert(account + u'\n' + c.value(0).toString());
-    }
+    while (c.next())
+        counted.insert(countedKey(accountForm(c.value(0).toString()), c.value(1).toString()));
     return counted;
+}
+
+bool countedBefore(const QSet<QString>& counted, const BankPayment& p)
+{
+    for (const QString& ref : {p.entryRef, p.earlierRef}) {
+        if (ref.isEmpty())
+            continue;
+        if (counted.contains(countedKey(p.account, ref)))
+            return true;
+        if (p.account.startsWith(QLatin1String("Othr:")) && counted.contains(countedKey(QString(), ref)))
+            return true;
+    }
+    return false;
+}
+
+// A value of the file inside a reason: whole when short, else its start and "…".
+QString shortened(const QString& text, int length = 20)
+{
+    return text.size() <= length ? text : text.left(length - 1) + u'…';
+}
+
+// Text the database can hold, at most length characters: a character outside its character set
+// is written as its code ("[U+0117]") and a longer text ends in "…", so the record shows that it
+// was cut.
+QString storable(const QString& text, int length)
+{
+    QString out;
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        out += fb::win1252::firstUnencodable(one) == 0
+                   ? one
+                   : QStringLiteral("[U+%1]").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return shortened(out, length);
+}
+
+bool fitsColumn(const QString& text, int length)
+{
+    return text.size() <= length && fb::win1252::firstUnencodable(text) == 0;
 }
 
 QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int institution, ImportLine& line)
 {
+    if (!p.detailIndicator.isEmpty() && p.detailIndicator != p.entryIndicator)
+        return QStringLiteral("Kande tunnus %1, selle üksikasja tunnus %2: vastuolus")
+            .arg(shortened(p.entryIndicator.isEmpty() ? QStringLiteral("puudub") : p.entryIndicator, 8),
+                 shortened(p.detailIndicator, 8));
     if (!p.credit)
         return QStringLiteral("Deebetkanne (väljaminek)");
     if (p.reversal)
         return QStringLiteral("Panga tühistuskanne");
     if (p.currency != QLatin1String("EUR"))
-        return QStringLiteral("Valuuta %1, mitte EUR").arg(p.currency.isEmpty() ? QStringLiteral("puudub") : p.currency);
+        return QStringLiteral("Valuuta %1, mitte EUR")
+            .arg(p.currency.isEmpty() ? QStringLiteral("puudub") : shortened(p.currency));
     if (p.status != QLatin1String("BOOK"))
-        return QStringLiteral("Kanne ei ole kirjendatud (olek %1)").arg(p.status.isEmpty() ? QStringLiteral("puudub") : p.status);
+        return QStringLiteral("Kanne ei ole kirjendatud (olek %1)")
+            .arg(p.status.isEmpty() ? QStringLiteral("puudub") : shortened(p.status));
     if (p.cents <= 0)
-        return QStringLiteral("Vigane summa „%1“").arg(p.amountText);
+        return QStringLiteral("Vigane summa „%1“").arg(shortened(p.amountText));
     if (p.reference.trimmed().isEmpty())
         return QStringLiteral("Viitenumber puudub");
     const ReferenceCheck ref = checkEaterReference(p.reference);
@@ -84,6 +142,22 @@ QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int ins
     return {};
 }
 
+// Why the payment's key cannot be stored as the key of a counted payment; empty when it can.
+QString keyProblem(const BankPayment& p)
+{
+    if (p.entryRef.isEmpty())
+        return QStringLiteral("Panga kande viide puudub");
+    if (p.entryRef.size() > kKeyLength)
+        return QStringLiteral("Panga kande viide on pikem kui %1 märki").arg(kKeyLength);
+    if (!fitsColumn(p.entryRef, kKeyLength))
+        return QStringLiteral("Panga kande viites on märk, mida andmebaas ei hoia");
+    if (p.account.size() > kAccountLength)
+        return QStringLiteral("Konto tunnus on pikem kui %1 märki").arg(kAccountLength);
+    if (!fitsColumn(p.account, kAccountLength))
+        return QStringLiteral("Konto tunnuses on märk, mida andmebaas ei hoia");
+    return {};
+}
+
 } // namespace
 
 QString centsText(qint64 cents)
@@ -95,25 +169,39 @@ QString centsText(qint64 cents)
         .arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
-ImportPlan matchPayments(TDModul& modul, const CamtFile& file)
+ImportPlan matchPayments(TDModul& modul, const CamtFile& file, ImportChoice choice)
 {
     const QHash<int, Eater> eaters = readEaters(modul);
-    const QSet<QString> counted = readCounted(modul, file);
-    QSet<QString> seen;
+    const QSet<QString> counted = readCounted(modul);
     ImportPlan plan;
+    plan.closed = monthclose::selectedMonthClosed(modul);
+    plan.ownAccount = readBankDetails(modul, modul.InstitutionId).iban;
+    if (!plan.ownAccount.isEmpty())
+        for (const QString& account : file.accounts)
+            if (account != accountForm(plan.ownAccount))
+                plan.otherAccounts << account;
+    const QDate first = modul.monthStart();
+    const QDate end = modul.monthEnd();
+    QSet<QString> seen;
     for (const BankPayment& p : file.payments) {
         ImportLine line;
         line.payment = p;
-        const QString key = p.account + u'\n' + p.entryRef;
+        line.outside = p.booked.isValid() && (p.booked < first || p.booked >= end);
+        const QString key = countedKey(p.account, p.entryRef);
         // The eater is named wherever the reference points to one of the institution's, so a
         // refused line can be checked against the payments window.
         line.reason = reasonFor(p, eaters, modul.InstitutionId, line);
-        if (p.entryRef.isEmpty())
-            line.reason = QStringLiteral("Panga kande viide puudub");
-        else if (counted.contains(key))
+        if (const QString problem = keyProblem(p); !problem.isEmpty())
+            line.reason = problem;
+        else if (countedBefore(counted, p))
             line.reason = QStringLiteral("Kanne on juba imporditud");
         else if (seen.contains(key))
             line.reason = QStringLiteral("Kanne kordub failis");
+        if (line.matched() && line.outside && !choice.countOutside)
+            line.reason = QStringLiteral("Kirjendatud väljaspool valitud kuud (%1)")
+                              .arg(p.booked.toString(QStringLiteral("dd.MM.yyyy")));
+        if (line.matched() && plan.closed)
+            line.reason = QStringLiteral("Kuu on suletud");
         if (line.matched()) {
             seen.insert(key);
             ++plan.matchedCount;
@@ -124,13 +212,13 @@ ImportPlan matchPayments(TDModul& modul, const CamtFile& file)
     return plan;
 }
 
-ImportPlan storePayments(TDModul& modul, const CamtFile& file)
+ImportPlan storePayments(TDModul& modul, const CamtFile& file, ImportChoice choice)
 {
     UnitOfWork work(modul.Trans);
     worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
     monthclose::refuseIfClosed(modul, modul.InstitutionId, modul.monthStart());
     // Matched again under the lock: another seat may have imported the same entries meanwhile.
-    ImportPlan plan = matchPayments(modul, file);
+    ImportPlan plan = matchPayments(modul, file, choice);
     modul.Trans.noteWrite();
     fb::Transaction& t = modul.Trans.current();
     const QDate month = modul.monthStart();
@@ -153,8 +241,14 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
                                             "viitenr, kuupaev) values (?, ?, ?, ?, ?, ?, ?, ?)"));
     fb::Statement paid(t, QStringLiteral("update tasu set tasutud = coalesce(tasutud, 0) + ? "
                                          "where lapsid = ? and kuup = ?"));
+    // What is kept of an unmatched entry is cut to its columns (marked "…"): the office traces
+    // the payment by it, and a long field never stops the import the dry run promised.
     fb::Statement refused(t, QStringLiteral("insert into panga_tagasi (importid, nr, viide, summa, valuuta, viitenr, "
-                                            "pohjus) values (?, ?, ?, ?, ?, ?, ?)"));
+                                            "pohjus, konto, kuupaev, maksja, selgitus) "
+                                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const auto optionalText = [](const QString& text, int length) {
+        return text.isEmpty() ? QVariant() : QVariant(storable(text, length));
+    };
     QMap<int, std::pair<qint64, QString>> perEater; // cents and name
     int nr = 0;
     for (const ImportLine& line : plan.lines) {
@@ -163,11 +257,15 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
         if (!line.matched()) {
             refused.setParam(0, importId);
             refused.setParam(1, nr);
-            refused.setParam(2, p.entryRef.isEmpty() ? QVariant() : QVariant(p.entryRef));
-            refused.setParam(3, p.amountText);
-            refused.setParam(4, p.currency);
-            refused.setParam(5, p.reference);
-            refused.setParam(6, line.reason);
+            refused.setParam(2, optionalText(p.entryRef, kKeyLength));
+            refused.setParam(3, storable(p.amountText, kAmountLength));
+            refused.setParam(4, storable(p.currency, kCurrencyLength));
+            refused.setParam(5, storable(p.reference, kReferenceLength));
+            refused.setParam(6, storable(line.reason, kReasonLength));
+            refused.setParam(7, optionalText(p.account, kRecordAccountLength));
+            refused.setParam(8, p.booked.isValid() ? QVariant(p.booked) : QVariant());
+            refused.setParam(9, optionalText(p.debtor, kPayerLength));
+            refused.setParam(10, optionalText(p.unstructured, kFreeTextLength));
             refused.execute(t);
             continue;
         }
@@ -196,6 +294,52 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
     }
     work.commit();
     return plan;
+}
+
+QString accountWarning(const ImportPlan& plan)
+{
+    if (plan.otherAccounts.isEmpty())
+        return {};
+    return QStringLiteral("Hoiatus: väljavõte on konto %1 kohta, asutuse arveldusarve on %2.")
+        .arg(plan.otherAccounts.join(QStringLiteral(", ")), plan.ownAccount);
+}
+
+bool hasOutside(const ImportPlan& plan)
+{
+    for (const ImportLine& line : plan.lines)
+        if (line.matched() && line.outside)
+            return true;
+    return false;
+}
+
+QString outsideListing(const TDModul& modul, const ImportPlan& plan)
+{
+    if (!hasOutside(plan))
+        return {};
+    QString out = QStringLiteral("Need maksed on kirjendatud väljaspool kuud %1:\n")
+                      .arg(monthclose::monthText(modul.monthStart()));
+    for (const ImportLine& line : plan.lines)
+        if (line.matched() && line.outside)
+            out += QStringLiteral("%1  %2 EUR  %3  %4 (%5)\n")
+                       .arg(line.payment.booked.toString(QStringLiteral("dd.MM.yyyy")),
+                            centsText(line.payment.cents).replace(u'.', u','), line.payment.reference, line.eaterName,
+                            line.group);
+    return out;
+}
+
+QString importErrorText(const fb::Error& error)
+{
+    if (QString closed = monthclose::explain(error); !closed.isEmpty())
+        return closed;
+    const auto* db = dynamic_cast<const fb::DatabaseError*>(&error);
+    if (!db)
+        return error.message(); // the program's own words
+    if (db->isConflict())
+        return QStringLiteral("Teine töökoht töötab praegu sama kuu andmetega. Proovige hiljem uuesti; midagi ei "
+                              "salvestatud.");
+    return QStringLiteral("Andmebaas keeldus maksete salvestamisest (SQLSTATE %1, veakood %2); midagi ei salvestatud.")
+        .arg(db->sqlState().isEmpty() ? QStringLiteral("puudub") : db->sqlState())
+        .arg(db->errorCode());
 }
 
 } // namespace billing

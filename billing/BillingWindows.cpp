@@ -36,7 +36,7 @@ void showingErrors(Work&& work)
         try {
             work();
         } catch (const fb::Error& e) {
-            ErrorBoxText(worklock::errorText(e));
+            ErrorBoxText(importErrorText(e));
         } catch (const report::ReportError& e) {
             ErrorBoxText(e.message());
         } catch (const CamtError& e) {
@@ -108,15 +108,19 @@ BankImportDialog::BankImportDialog(TDModul& modul, QWidget* parent)
     storeButton = new QPushButton(QStringLiteral("&Lisa maksed"));
     storeButton->setEnabled(false);
     auto* close = new QPushButton(QStringLiteral("&Sulge"));
-    table = new QTableWidget(0, 9);
+    table = new QTableWidget(0, 10);
     table->setHorizontalHeaderLabels({QStringLiteral("Olek"), QStringLiteral("Kande viide"), QStringLiteral("Kuupäev"),
                                       QStringLiteral("Summa"), QStringLiteral("Valuuta"), QStringLiteral("Viitenumber"),
-                                      QStringLiteral("Maksja"), QStringLiteral("Sööja"), QStringLiteral("Põhjus")});
+                                      QStringLiteral("Maksja"), QStringLiteral("Sööja"), QStringLiteral("Põhjus"),
+                                      QStringLiteral("Selgitus")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setDefaultSectionSize(17);
     table->horizontalHeader()->setStretchLastSection(true);
     summary = new QLabel(QStringLiteral("Valige panga väljavõte (camt.053) või teatis (camt.054)."));
+    summary->setWordWrap(true);
+    if (monthclose::selectedMonthClosed(modul))
+        summary->setText(monthclose::closedText(modul.monthStart()) + u' ' + summary->text());
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openButton);
     buttons->addStretch();
@@ -126,7 +130,7 @@ BankImportDialog::BankImportDialog(TDModul& modul, QWidget* parent)
     layout->addWidget(table);
     layout->addWidget(summary);
     layout->addLayout(buttons);
-    resize(900, 500);
+    resize(1060, 520);
     connect(openButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Panga väljavõte"), QString(),
                                                           QStringLiteral("XML (*.xml);;Kõik failid (*)"));
@@ -144,10 +148,10 @@ void BankImportDialog::load(const QString& path)
     table->setRowCount(0);
     showingErrors([&] {
         m_file = readCamtFile(path);
-        const ImportPlan plan = matchPayments(m_modul, m_file);
+        m_plan = matchPayments(m_modul, m_file);
         m_loaded = true;
-        showPlan(plan);
-        storeButton->setEnabled(plan.matchedCount > 0);
+        showPlan(m_plan);
+        storeButton->setEnabled(m_plan.matchedCount > 0 && !m_plan.closed);
     });
 }
 
@@ -157,25 +161,46 @@ void BankImportDialog::showPlan(const ImportPlan& plan)
     int row = 0;
     for (const ImportLine& line : plan.lines) {
         const BankPayment& p = line.payment;
-        const QStringList cells = {line.matched() ? QStringLiteral("seotud") : QStringLiteral("seomata"),
-                                   p.entryRef,
-                                   p.booked.toString(QStringLiteral("dd.MM.yyyy")),
-                                   p.cents > 0 ? centsText(p.cents).replace(u'.', u',') : p.amountText,
-                                   p.currency,
-                                   p.reference,
-                                   p.debtor,
-                                   line.eaterId ? QStringLiteral("%1 (%2)").arg(line.eaterName, line.group) : QString(),
-                                   line.reason};
-        for (int c = 0; c < cells.size(); ++c)
-            table->setItem(row, c, new QTableWidgetItem(cells[c]));
+        const QStringList cells
+            = {line.matched() ? QStringLiteral("seotud") : QStringLiteral("seomata"),
+               p.entryRef,
+               p.booked.toString(QStringLiteral("dd.MM.yyyy")),
+               p.cents > 0 ? centsText(p.cents).replace(u'.', u',') : p.amountText,
+               p.currency,
+               p.reference,
+               p.debtor,
+               line.eaterId ? QStringLiteral("%1 (%2)").arg(line.eaterName, line.group) : QString(),
+               line.matched() && line.outside ? QStringLiteral("Kirjendatud väljaspool kuud") : line.reason,
+               p.unstructured};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]); // the whole text where the column is narrower
+            table->setItem(row, c, item);
+        }
         table->item(row, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ++row;
     }
     table->resizeColumnsToContents();
-    summary->setText(QStringLiteral("Seotud %1 makset kokku %2 EUR; seomata %3.")
-                         .arg(plan.matchedCount)
-                         .arg(centsText(plan.matchedCents).replace(u'.', u','))
-                         .arg(int(plan.lines.size()) - plan.matchedCount));
+    // Long texts of the file do not push the reason off the window: their columns stay narrow
+    // (the whole text is in the tooltip), and the reason's column fits every reason.
+    const int longest
+        = table->fontMetrics().horizontalAdvance(QStringLiteral("Viitenumber kuulub teise asutuse sööjale"));
+    for (int c : {1, 5, 6, 7, 9})
+        table->setColumnWidth(c, std::min(table->columnWidth(c), longest / 2));
+    table->setColumnWidth(8, std::max(table->columnWidth(8), longest + 12));
+    QString text = QStringLiteral("Seotud %1 makset kokku %2 EUR; seomata %3.")
+                       .arg(plan.matchedCount)
+                       .arg(centsText(plan.matchedCents).replace(u'.', u','))
+                       .arg(int(plan.lines.size()) - plan.matchedCount);
+    if (hasOutside(plan))
+        text += QStringLiteral(" Osa makseid on kirjendatud väljaspool kuud %1.")
+                    .arg(monthclose::monthText(m_modul.monthStart()));
+    if (const QString warning = accountWarning(plan); !warning.isEmpty())
+        text = warning + u' ' + text;
+    // A closed month is said before anything else.
+    if (plan.closed)
+        text = monthclose::closedText(m_modul.monthStart()) + u' ' + text;
+    summary->setText(text);
 }
 
 void BankImportDialog::storeClick()
@@ -184,18 +209,33 @@ void BankImportDialog::storeClick()
         return;
     if (monthclose::refusedAsClosed(m_modul))
         return;
-    if (MsgBox(0, QStringLiteral("Kas lisada seotud maksed sööjate %s tasutud summadele?"), m_modul.PeriodText) != mrYes)
+    ImportChoice choice;
+    if (hasOutside(m_plan))
+        choice.countOutside = MsgBox(0,
+                                     QStringLiteral("%s\nKas lisada ka need kuu %s tasutud summadele? (Ei: need jäävad "
+                                                    "seomata; neid saab importida oma kuu valikuga.)"),
+                                     outsideListing(m_modul, m_plan), monthclose::monthText(m_modul.monthStart()))
+                              == mrYes;
+    const QString warning = accountWarning(m_plan);
+    if (MsgBox(0,
+               warning.isEmpty() ? QStringLiteral("%sKas lisada seotud maksed sööjate %s tasutud summadele?")
+                                 : QStringLiteral("%s\n\nKas lisada seotud maksed sööjate %s tasutud summadele?"),
+               warning, m_modul.PeriodText)
+        != mrYes)
         return;
     showingErrors([&] {
-        const ImportPlan stored = storePayments(m_modul, m_file);
+        const ImportPlan stored = storePayments(m_modul, m_file, choice);
         showPlan(stored);
         storeButton->setEnabled(false);
         m_loaded = false;
         // An open payments window shows the new paid amounts, and never saves its old ones over them.
         if (m_modul.QTasu.state() == DataSetState::Browse)
             m_modul.QTasu.refresh();
-        MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
-               centsText(stored.matchedCents).replace(u'.', u','));
+        if (stored.matchedCount > 0)
+            MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
+                   centsText(stored.matchedCents).replace(u'.', u','));
+        else
+            MsgBox(3, QStringLiteral("Ühtki makset ei lisatud; kanded on loetletud koos põhjustega."));
     });
 }
 

@@ -64,6 +64,7 @@ private:
 
     TDModul& m_modul;
     CamtFile m_file;
+    ImportPlan m_plan; // of the file as loaded
     bool m_loaded = false;
 };
 

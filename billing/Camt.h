@@ -29,13 +29,23 @@ private:
 // One payment of an entry: an entry with several transaction details (a batch) gives one per
 // detail, each with its own amount.
 struct BankPayment {
-    // The bank's reference of the payment, unique for the account: the entry's AcctSvcrRef, else
-    // that of its only transaction; in a batch the transaction's own, else the entry's with
-    // "/n" (n = the detail's place in the entry, from 1). Empty when the file has none.
+    // What makes the payment unique for the account. An entry of one payment keeps the bank's
+    // reference of the entry (AcctSvcrRef), else that of its transaction. In a batch each
+    // transaction's own AcctSvcrRef where it is its own; where the batch shares one, the shared
+    // reference, "/" and what tells the transaction apart (its EndToEndId, TxId or InstrId), else
+    // its place in the entry (from 1). Without any reference of the bank: the transaction's own
+    // identifier with the booking date ("TxId:…@2024-03-05"). Empty when nothing identifies it.
     QString entryRef;
-    QString account; // the statement's IBAN, empty when it names the account otherwise
-    QString status;  // BOOK, PDNG, …
-    bool credit = false;
+    // The key an earlier version of the program stored for the same transaction, where it
+    // differs: an import recognises both.
+    QString earlierRef;
+    // The statement's account: an IBAN without spaces in upper case, or "Othr:" and the other
+    // identification the statement gives.
+    QString account;
+    QString status; // BOOK, PDNG, …
+    bool credit = false; // the entry's own indicator
+    QString detailIndicator; // the transaction's, when it gives one (CRDT or DBIT)
+    QString entryIndicator; // as the entry has it
     bool reversal = false; // a bank's reversal of an earlier entry, not a payment
     QString currency;
     QString amountText; // as the file has it
@@ -49,6 +59,7 @@ struct BankPayment {
 struct CamtFile {
     QString kind; // "camt.053" or "camt.054"
     std::vector<BankPayment> payments;
+    QStringList accounts; // of the statements, each once, in the file's order
 };
 
 CamtFile readCamt(QIODevice& device);
@@ -56,5 +67,16 @@ CamtFile readCamtFile(const QString& path);
 
 // "12.30" as cents; -1 when it is no positive amount of at most two decimals.
 qint64 parseCents(const QString& text);
+
+// The reference a free text gives: the text when it is nothing but one number (digits grouped
+// by any kind of space), with its spaces made single; empty otherwise.
+QString referenceInFreeText(const QString& text);
+
+// An account as it is compared and stored: an IBAN without spaces in upper case; another
+// identification ("Othr:…") as it is.
+QString accountForm(const QString& account);
+
+// Deeper than any statement goes: a file nested further is refused unread.
+constexpr int kMaxCamtDepth = 40;
 
 } // namespace billing

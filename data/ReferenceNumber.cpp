@@ -41,7 +41,10 @@ QString eaterReference(int eaterId)
 
 ReferenceCheck checkEaterReference(const QString& reference)
 {
-    const QString digits = withoutSpaces(reference);
+    QString digits = withoutSpaces(reference);
+    // Zeros in front change neither the number nor its check digit; some payers' banks add them.
+    while (digits.size() > 2 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
     if (!allDigits(digits) || digits.size() < 2 || digits.size() > 20)
         return {};
     const QString base = digits.left(digits.size() - 1);

@@ -24,8 +24,8 @@ struct ReferenceCheck {
     Result result = Malformed;
     int eaterId = 0; // when Valid
 };
-// Spaces are ignored; anything else must be 2..20 digits with a right check digit, and for an
-// eater the form above.
+// Spaces (of any kind) and zeros in front are ignored; anything else must be 2..20 digits with a right check digit, and
+// for an eater the form above.
 ReferenceCheck checkEaterReference(const QString& reference);
 
 // An IBAN without spaces, upper case; empty when the text is no valid IBAN (ISO 13616: letters

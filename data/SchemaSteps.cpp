@@ -64,6 +64,7 @@ const std::vector<Step>& steps()
         {303, [] { return resourceText(QStringLiteral(":/sql/steps/303_lukk.sql")); }},
         {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
         {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
+        {306, [] { return resourceText(QStringLiteral(":/sql/steps/306_pank_tagasi.sql")); }},
     };
     return all;
 }

@@ -5,6 +5,7 @@
 #include "billing/Camt.h"
 #include "data/ReferenceNumber.h"
 #include "billing/Statements.h"
+#include "data/SchemaSteps.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -30,6 +31,10 @@ using namespace billing;
 namespace {
 
 const QString kSample = QStringLiteral(KELVO_BILLING_DIR "/camt053_sample.xml");
+const QString kBatch = QStringLiteral(KELVO_BILLING_DIR "/camt053_batch.xml");
+const QString kTwoAccounts = QStringLiteral(KELVO_BILLING_DIR "/camt053_two_accounts.xml");
+const QString kOddFields = QStringLiteral(KELVO_BILLING_DIR "/camt053_odd_fields.xml");
+const QString kIban = QStringLiteral("EE941010220034560017");
 
 // Two institutions; eaters 11 and 12 of the first have March 2024 calculated, 13 not yet; 21
 // belongs to the second.
@@ -104,6 +109,15 @@ private slots:
     void iban();
     void camtFiles_data();
     void camtFiles();
+    void paymentKeys_data();
+    void paymentKeys();
+    void earlierKeysRecognised();
+    void statementAccounts();
+    void oddFields_data();
+    void oddFields();
+    void oddFieldsStored();
+    void closedMonth();
+    void tracingStepRunsAgain();
     void importMatchesOnceOnly();
     void statementAgreesWithPayments();
     void bankDetails();
@@ -204,9 +218,11 @@ void TestBilling::camtFiles_data()
         "</Ntfctn></BkToCstmrDbtCdtNtfctn></Document>") << "camt.054" << "N1|750|EUR|1122|Õie Üürike|BOOK";
     QTest::newRow("free text that is no number") << QStringLiteral(
         "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.04'><BkToCstmrStmt><Stmt>"
+        "<Acct><Id><Othr><Id>K-1</Id></Othr></Id></Acct>"
         "<Ntry><Amt Ccy='EUR'>1.005</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>X</AcctSvcrRef>"
         "<NtryDtls><TxDtls><RmtInf><Ustrd>toiduraha 1119</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
-        "</Stmt></BkToCstmrStmt></Document>") << "camt.053" << "X|-1|EUR|||BOOK";
+        "</Stmt></BkToCstmrStmt></Document>") << "camt.053"
+                                                 << "X|-1|EUR|||BOOK";
     QTest::newRow("another message") << QStringLiteral(
         "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:pain.001.001.03'><CstmrCdtTrfInitn/></Document>") << "" << "";
     QTest::newRow("version not read") << QStringLiteral(
@@ -214,6 +230,26 @@ void TestBilling::camtFiles_data()
     QTest::newRow("no namespace") << QStringLiteral("<Document><BkToCstmrStmt/></Document>") << "" << "";
     QTest::newRow("body of the other kind") << QStringLiteral(
         "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrDbtCdtNtfctn/></Document>") << "" << "";
+    QTest::newRow("statement without an account")
+        << QStringLiteral("<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt>"
+                          "<Stmt><Acct><Id><IBAN>EE941010220034560017</IBAN></Id></Acct></Stmt>"
+                          "<Stmt><Id>TEINE</Id><Ntry><Amt Ccy='EUR'>1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
+                          "<AcctSvcrRef>X</AcctSvcrRef></Ntry></Stmt></BkToCstmrStmt></Document>")
+        << ""
+        << "TEINE";
+    const QString oneDocument
+        = QStringLiteral("<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt>"
+                         "<Acct><Id><IBAN>EE941010220034560017</IBAN></Id></Acct><Ntry><Amt Ccy='EUR'>1</Amt>"
+                         "<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>X</AcctSvcrRef></Ntry></Stmt></"
+                         "BkToCstmrStmt></Document>");
+    QTest::newRow("a second document") << oneDocument + QStringLiteral("\n<!-- teine -->\n") + oneDocument << ""
+                                       << "teine dokument";
+    // Far deeper than a statement goes (0.6 MB): refused at once, not read level by level.
+    QTest::newRow("nested 40000 deep")
+        << QStringLiteral("<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt>")
+               + QStringLiteral("<Ntry>").repeated(40000)
+        << ""
+        << "sügavuti";
     QTest::newRow("not XML") << QStringLiteral("Kuupäev;Summa;Viitenumber\n") << "" << "";
     QTest::newRow("cut short") << QStringLiteral(
         "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt><Ntry>") << "" << "";
@@ -230,6 +266,8 @@ void TestBilling::camtFiles()
             QFAIL("read as a camt file");
         } catch (const CamtError& e) {
             QVERIFY(!e.message().isEmpty());
+            // The reader's own words, naming what is wrong.
+            QVERIFY2(e.message().contains(first), qPrintable(e.message()));
         }
         return;
     }
@@ -240,9 +278,238 @@ void TestBilling::camtFiles()
     QCOMPARE(QStringList({p.entryRef, QString::number(p.cents), p.currency, p.reference, p.debtor, p.status}).join(u'|'),
              first);
     // The statement's account goes with every payment.
-    const QString account = xml.contains(QLatin1String("<IBAN>")) ? QStringLiteral("EE941010220034560017") : QString();
+    const QString account = xml.contains(QLatin1String("<IBAN>")) ? kIban : QStringLiteral("Othr:K-1");
     for (const BankPayment& each : file.payments)
         QCOMPARE(each.account, account);
+}
+
+void TestBilling::paymentKeys_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected"); // key, reason of each payment in the file's order
+    // The transactions of a batch sharing its bank reference are told apart by their payers'
+    // identifiers, else by their place; an entry without a bank reference by its own identifier.
+    QTest::newRow("batch sharing one reference")
+        << kBatch
+        << QStringList{QStringLiteral("B1/KOOL-7 seotud 11"), QStringLiteral("B1/PX-22 seotud 12"),
+                       QStringLiteral("B1/3 seotud 11"), QStringLiteral("EndToEndId:ARVE-3@2024-03-12 seotud 12")};
+    // Two statements of different accounts, each entry under its own statement's account.
+    QTest::newRow("two statements") << kTwoAccounts
+                                    << QStringList{QStringLiteral("S1 seotud 11"), QStringLiteral("S1 seotud 12")};
+}
+
+void TestBilling::paymentKeys()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    Module m;
+    const auto listed = [](const ImportPlan& plan) {
+        QStringList out;
+        for (const ImportLine& l : plan.lines)
+            out << l.payment.entryRef + u' ' + (l.matched() ? QStringLiteral("seotud %1").arg(l.eaterId) : l.reason);
+        return out;
+    };
+    const CamtFile file = readCamtFile(path);
+    QCOMPARE(listed(matchPayments(m.modul, file)), expected);
+    const ImportPlan stored = storePayments(m.modul, file);
+    QCOMPARE(listed(stored), expected);
+    // Imported once: every payment counted, and the file again adds nothing.
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_makse")).toInt(), int(expected.size()));
+    const ImportPlan again = storePayments(m.modul, file);
+    QCOMPARE(again.matchedCount, 0);
+    for (const ImportLine& l : again.lines)
+        QCOMPARE(l.reason, QStringLiteral("Kanne on juba imporditud"));
+}
+
+void TestBilling::earlierKeysRecognised()
+{
+    Module m;
+    // Rows as earlier versions stored them: the account as the file wrote it, a batch's shared
+    // reference for its first transaction only, no account for another identification.
+    m.db.exec(QStringLiteral("insert into panga_import (id, asutusid, kuup, aeg, loetud, tagasi) "
+                             "values (1, 1, '2024-03-01', current_timestamp, 3, 0)"));
+    for (const auto& [account, key] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("ee94 1010 2200 3456 0017"), QStringLiteral("E1")},
+                                                  {kIban, QStringLiteral("B1")},
+                                                  {QString(), QStringLiteral("S1")}})
+        m.db.exec(QStringLiteral("insert into panga_makse (konto, viide, importid, lapsid, kuup, summa, viitenr) "
+                                 "values (?, ?, 1, 11, '2024-03-01', 1, '1119')"),
+                  {account, key});
+    const ImportPlan sample = matchPayments(m.modul, readCamtFile(kSample));
+    QCOMPARE(reasonOf(sample, QStringLiteral("E1")), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(reasonOf(sample, QStringLiteral("E2")), QStringLiteral("seotud 12"));
+    const ImportPlan batch = matchPayments(m.modul, readCamtFile(kBatch));
+    QCOMPARE(reasonOf(batch, QStringLiteral("B1/KOOL-7")), QStringLiteral("Kanne on juba imporditud"));
+    QCOMPARE(reasonOf(batch, QStringLiteral("B1/PX-22")), QStringLiteral("seotud 12"));
+    QCOMPARE(reasonOf(batch, QStringLiteral("B1/3")), QStringLiteral("seotud 11"));
+    const ImportPlan two = matchPayments(m.modul, readCamtFile(kTwoAccounts));
+    QCOMPARE(reasonOf(two, QStringLiteral("S1"), 0), QStringLiteral("seotud 11"));
+    QCOMPARE(reasonOf(two, QStringLiteral("S1"), 1), QStringLiteral("Kanne on juba imporditud"));
+}
+
+void TestBilling::statementAccounts()
+{
+    Module m;
+    const CamtFile two = readCamtFile(kTwoAccounts);
+    QCOMPARE(two.accounts, (QStringList{kIban, QStringLiteral("Othr:400123456")}));
+    QCOMPARE(two.payments.at(0).account, kIban);
+    QCOMPARE(two.payments.at(1).account, QStringLiteral("Othr:400123456"));
+    // No warning while the institution has no account of its own.
+    QCOMPARE(accountWarning(matchPayments(m.modul, two)), QString());
+    storePayments(m.modul, two);
+    QCOMPARE(m.db.scalar(QStringLiteral("select list(konto, '|') from (select konto from panga_makse order by konto)"))
+                 .toString(),
+             kIban + QStringLiteral("|Othr:400123456"));
+
+    // The same entry with the IBAN written otherwise is the same entry: 5.00 is counted once.
+    for (const QString& written :
+         {QStringLiteral("EE94 1010 2200 3456 0017"), QStringLiteral("ee941010220034560017")}) {
+        const CamtFile again = camtOf(
+            QStringLiteral(
+                "<Document xmlns='urn:iso:std:iso:20022:tech:xsd:camt.053.001.02'><BkToCstmrStmt><Stmt>"
+                "<Acct><Id><IBAN>%1</IBAN></Id></Acct>"
+                "<Ntry><Amt Ccy='EUR'>5.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><AcctSvcrRef>S1</AcctSvcrRef>"
+                "<NtryDtls><TxDtls><RmtInf><Ustrd>1119</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+                "</Stmt></BkToCstmrStmt></Document>")
+                .arg(written));
+        QCOMPARE(reasonOf(storePayments(m.modul, again), QStringLiteral("S1")),
+                 QStringLiteral("Kanne on juba imporditud"));
+    }
+    QCOMPARE(m.paid(11), 5.00);
+
+    // A statement of another account than the institution's: warned, still imported.
+    saveBankDetails(m.modul, 1, {QStringLiteral("EE38 2200 2210 2014 5685"), {}});
+    const ImportPlan plan = matchPayments(m.modul, readCamtFile(kSample));
+    QCOMPARE(plan.otherAccounts, QStringList{kIban});
+    QCOMPARE(accountWarning(plan),
+             QStringLiteral("Hoiatus: väljavõte on konto EE941010220034560017 kohta, asutuse arveldusarve on "
+                            "EE382200221020145685."));
+    QCOMPARE(plan.matchedCount, 4);
+    saveBankDetails(m.modul, 1, {QStringLiteral("ee94 1010 2200 3456 0017"), {}});
+    QCOMPARE(accountWarning(matchPayments(m.modul, readCamtFile(kSample))), QString());
+}
+
+void TestBilling::oddFields_data()
+{
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("debit entry, credit detail") << "L1"
+                                                << "Kande tunnus DBIT, selle üksikasja tunnus CRDT: vastuolus";
+    QTest::newRow("nine references in the free text") << "L2"
+                                                      << "Vigane viitenumber";
+    QTest::newRow("four-letter currency") << "L3"
+                                          << "Valuuta EURO, mitte EUR";
+    QTest::newRow("long status") << "L4"
+                                 << "Kanne ei ole kirjendatud (olek WAITING-FOR-THE-CLE…)";
+    QTest::newRow("long amount") << "L5"
+                                 << "Vigane summa „1.00000000000000000…“";
+    QTest::newRow("zeros before the reference") << "L7"
+                                                << "seotud 11";
+    QTest::newRow("no-break space in the free text") << "L8"
+                                                     << "seotud 11";
+    QTest::newRow("tab in the free text") << "L9"
+                                          << "seotud 12";
+    QTest::newRow("payer outside Windows-1252") << "L10"
+                                                << "Viitenumber puudub";
+    QTest::newRow("booked the month before") << "L11"
+                                             << "seotud 12";
+}
+
+void TestBilling::oddFields()
+{
+    QFETCH(QString, ref);
+    QFETCH(QString, reason);
+    Module m;
+    const ImportPlan plan = matchPayments(m.modul, readCamtFile(kOddFields));
+    QCOMPARE(reasonOf(plan, ref), reason);
+}
+
+void TestBilling::oddFieldsStored()
+{
+    Module m;
+    const CamtFile file = readCamtFile(kOddFields);
+    const ImportPlan all = matchPayments(m.modul, file);
+    QCOMPARE(all.lines.back().payment.entryRef, QStringLiteral("L11"));
+    QVERIFY(all.lines.back().outside);
+    QCOMPARE(outsideListing(m.modul, all), QStringLiteral("Need maksed on kirjendatud väljaspool kuud märts 2024:\n"
+                                                          "28.02.2024  8,00 EUR  1122  Jüri Kuusk (PÄIKE)\n"));
+    QCOMPARE(reasonOf(all, all.lines.at(5).payment.entryRef),
+             QStringLiteral("Panga kande viide on pikem kui 80 märki"));
+
+    // Left out of the month when the user says so; what the dry run says is what is stored.
+    const ImportPlan dry = matchPayments(m.modul, file, {.countOutside = false});
+    QCOMPARE(reasonOf(dry, QStringLiteral("L11")), QStringLiteral("Kirjendatud väljaspool valitud kuud (28.02.2024)"));
+    const ImportPlan stored = storePayments(m.modul, file, {.countOutside = false});
+    QCOMPARE(stored.matchedCount, dry.matchedCount);
+    QCOMPARE(stored.matchedCount, 3);
+    QCOMPARE(m.paid(11), 5.00);
+    QCOMPARE(m.paid(12), 5.00);
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_tagasi")).toInt(), 8);
+    const auto stored1 = [&](const QString& column, const QString& ref) {
+        return m.db.scalar(QStringLiteral("select %1 from panga_tagasi where viide = ?").arg(column), {ref}).toString();
+    };
+    // Kept whole where it fits, cut with a mark where not; a character the database cannot hold
+    // is kept as its code.
+    QCOMPARE(stored1(QStringLiteral("maksja"), QStringLiteral("L10")),
+             QStringLiteral("Jonas Kazlauskas, Vilniaus g. [U+0117]"));
+    QCOMPARE(stored1(QStringLiteral("selgitus"), QStringLiteral("L10")), QStringLiteral("toidu eest, R[U+016B]ta"));
+    QCOMPARE(stored1(QStringLiteral("maksja"), QStringLiteral("L2")), QStringLiteral("Vanemate ühendus"));
+    QCOMPARE(stored1(QStringLiteral("selgitus"), QStringLiteral("L2")),
+             QStringLiteral("1119 1122 1135 1148 1151 1164 1177 1180 1193"));
+    QCOMPARE(stored1(QStringLiteral("viitenr"), QStringLiteral("L2")),
+             QStringLiteral("1119 1122 1135 1148 1151 1164 1177 1180…"));
+    QCOMPARE(stored1(QStringLiteral("valuuta"), QStringLiteral("L3")), QStringLiteral("EU…"));
+    QCOMPARE(stored1(QStringLiteral("konto"), QStringLiteral("L3")), kIban);
+    QCOMPARE(stored1(QStringLiteral("kuupaev"), QStringLiteral("L11")), QStringLiteral("2024-02-28"));
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_tagasi where viide starting with 'L6-' "
+                                        "and char_length(viide) = 80 and viide like '%…'"))
+                 .toInt(),
+             1);
+    // The entry left out is imported under its own month later.
+    confirmSelection(m.modul, 1, QStringLiteral("Lasteaed Mesimumm"), 2, 2024);
+    m.db.exec(QStringLiteral(
+        "insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (12, '2024-02-01', 5, 0, 1, 0)"));
+    QCOMPARE(reasonOf(matchPayments(m.modul, file), QStringLiteral("L11")), QStringLiteral("seotud 12"));
+}
+
+void TestBilling::closedMonth()
+{
+    Module m;
+    m.db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+    const ImportPlan plan = matchPayments(m.modul, readCamtFile(kSample));
+    QVERIFY(plan.closed);
+    QCOMPARE(plan.matchedCount, 0);
+    QCOMPARE(reasonOf(plan, QStringLiteral("E1")), QStringLiteral("Kuu on suletud"));
+    QCOMPARE(reasonOf(plan, QStringLiteral("E3")), QStringLiteral("Valuuta USD, mitte EUR"));
+
+    // The window says so before anything else and offers nothing to add.
+    BankImportDialog dialog(m.modul);
+    QVERIFY(dialog.summary->text().startsWith(QStringLiteral("Kuu märts 2024 on suletud")));
+    dialog.load(kSample);
+    QVERIFY(!dialog.storeButton->isEnabled());
+    QVERIFY(dialog.summary->text().startsWith(QStringLiteral("Kuu märts 2024 on suletud")));
+    QCOMPARE(dialog.table->item(0, 0)->text(), QStringLiteral("seomata"));
+    QCOMPARE(dialog.table->item(0, 8)->text(), QStringLiteral("Kuu on suletud"));
+}
+
+void TestBilling::tracingStepRunsAgain()
+{
+    TestDatabase db;
+    TDModul modul;
+    DModul = &modul;
+    QVERIFY(modul.checkSchema());
+    DModul = nullptr;
+    // Stopped half-way: two of its columns made, the step not recorded.
+    db.exec(QStringLiteral("delete from skeem where samm = 306"));
+    db.exec(QStringLiteral("alter table panga_tagasi drop maksja"));
+    db.exec(QStringLiteral("alter table panga_tagasi drop selgitus"));
+    schema::runSteps(db.attachment());
+    QCOMPARE(
+        db.scalar(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = 'PANGA_TAGASI' "
+                                 "and trim(rdb$field_name) in ('KONTO', 'KUUPAEV', 'MAKSJA', 'SELGITUS')"))
+            .toInt(),
+        4);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 306")).toInt(), 1);
 }
 
 void TestBilling::importMatchesOnceOnly()

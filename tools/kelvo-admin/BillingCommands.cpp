@@ -5,7 +5,7 @@
 
 #include "billing/BankImport.h"
 #include "billing/Statements.h"
-#include "data/WorkLock.h"
+#include "data/MonthClosing.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/report/PagePainter.h"
@@ -44,29 +44,52 @@ int importBankCommand(const QStringList& args)
         throw fb::Error(e.message());
     }
     std::unique_ptr<TDModul> modul = admin::openModule(options);
-    billing::ImportPlan plan;
     try {
-        plan = dryRun ? billing::matchPayments(*modul, file) : billing::storePayments(*modul, file);
-    } catch (const fb::Error& e) {
-        throw fb::Error(worklock::errorText(e));
-    }
-    QString out;
-    for (const billing::ImportLine& line : plan.lines) {
-        const billing::BankPayment& p = line.payment;
-        if (line.matched())
-            out += QStringLiteral("seotud   %1  %2 EUR  %3  %4 (%5)\n")
-                       .arg(p.entryRef, billing::centsText(p.cents), p.reference, line.eaterName, line.group);
+        // A closed month is said before anything else; the dry run still lists the file.
+        if (monthclose::selectedMonthClosed(*modul)) {
+            admin::printErr(monthclose::closedText(modul->monthStart()) + u'\n');
+            if (!dryRun)
+                return 1;
+        }
+        // Payments booked outside the month are listed and counted in it, as the program does
+        // when its question is answered Yes; the listing says which they are.
+        billing::ImportPlan plan = billing::matchPayments(*modul, file);
+        QString notes;
+        if (const QString warning = billing::accountWarning(plan); !warning.isEmpty())
+            notes += warning + u'\n';
+        notes += billing::outsideListing(*modul, plan);
+        if (!notes.isEmpty())
+            admin::printOut(notes);
+        if (!dryRun)
+            plan = billing::storePayments(*modul, file);
+        QString out;
+        for (const billing::ImportLine& line : plan.lines) {
+            const billing::BankPayment& p = line.payment;
+            const QString date = p.booked.toString(QStringLiteral("dd.MM.yyyy"));
+            if (line.matched())
+                out += QStringLiteral("seotud   %1  %2  %3 EUR  %4  %5 (%6)\n")
+                           .arg(p.entryRef, date, billing::centsText(p.cents), p.reference, line.eaterName, line.group);
+            else
+                out += QStringLiteral("seomata  %1  %2  %3 %4  %5  %6\n")
+                           .arg(p.entryRef, date, p.amountText, p.currency, p.reference, line.reason);
+            // The office traces an unmatched payment by its payer and text.
+            if (!line.matched() && !(p.debtor.isEmpty() && p.unstructured.isEmpty()))
+                out += QStringLiteral("         maksja: %1; selgitus: %2\n").arg(p.debtor, p.unstructured);
+        }
+        out += QStringLiteral("%1: seotud %2 makset kokku %3 EUR, seomata %4.\n")
+                   .arg(file.kind)
+                   .arg(plan.matchedCount)
+                   .arg(billing::centsText(plan.matchedCents))
+                   .arg(int(plan.lines.size()) - plan.matchedCount);
+        if (dryRun)
+            out += QStringLiteral("Proovimine: midagi ei salvestatud.\n");
+        else if (plan.matchedCount > 0)
+            out += QStringLiteral("Maksed on lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
         else
-            out += QStringLiteral("seomata  %1  %2 %3  %4  %5\n")
-                       .arg(p.entryRef, p.amountText, p.currency, p.reference, line.reason);
+            out += QStringLiteral("Ühtki makset ei lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
+        admin::printOut(out);
+        return plan.closed ? 1 : 0;
+    } catch (const fb::Error& e) {
+        throw fb::Error(billing::importErrorText(e));
     }
-    out += QStringLiteral("%1: seotud %2 makset kokku %3 EUR, seomata %4.\n")
-               .arg(file.kind)
-               .arg(plan.matchedCount)
-               .arg(billing::centsText(plan.matchedCents))
-               .arg(int(plan.lines.size()) - plan.matchedCount);
-    out += dryRun ? QStringLiteral("Proovimine: midagi ei salvestatud.\n")
-                  : QStringLiteral("Maksed on lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
-    admin::printOut(out);
-    return 0;
 }
