@@ -109,7 +109,7 @@ bool fitsColumn(const QString& text, int length)
 QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int institution, ImportLine& line)
 {
     if (!p.detailIndicator.isEmpty() && p.detailIndicator != p.entryIndicator)
-        return QStringLiteral("Kande tunnus %1, selle üksikasja tunnus %2: vastuolus")
+        return QStringLiteral("Kanne %1, üksikasi %2: vastuolus")
             .arg(shortened(p.entryIndicator.isEmpty() ? QStringLiteral("puudub") : p.entryIndicator, 8),
                  shortened(p.detailIndicator, 8));
     if (!p.credit)
@@ -121,7 +121,7 @@ QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int ins
             .arg(p.currency.isEmpty() ? QStringLiteral("puudub") : shortened(p.currency));
     if (p.status != QLatin1String("BOOK"))
         return QStringLiteral("Kanne ei ole kirjendatud (olek %1)")
-            .arg(p.status.isEmpty() ? QStringLiteral("puudub") : shortened(p.status));
+            .arg(p.status.isEmpty() ? QStringLiteral("puudub") : shortened(p.status, 12));
     if (p.cents <= 0)
         return QStringLiteral("Vigane summa „%1“").arg(shortened(p.amountText));
     if (p.reference.trimmed().isEmpty())

@@ -130,7 +130,7 @@ BankImportDialog::BankImportDialog(TDModul& modul, QWidget* parent)
     layout->addWidget(table);
     layout->addWidget(summary);
     layout->addLayout(buttons);
-    resize(1060, 520);
+    resize(1120, 520);
     connect(openButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Panga väljavõte"), QString(),
                                                           QStringLiteral("XML (*.xml);;Kõik failid (*)"));
@@ -185,8 +185,8 @@ void BankImportDialog::showPlan(const ImportPlan& plan)
     // (the whole text is in the tooltip), and the reason's column fits every reason.
     const int longest
         = table->fontMetrics().horizontalAdvance(QStringLiteral("Viitenumber kuulub teise asutuse sööjale"));
-    for (int c : {1, 5, 6, 7, 9})
-        table->setColumnWidth(c, std::min(table->columnWidth(c), longest / 2));
+    for (int c : {1, 3, 5, 6, 7, 9})
+        table->setColumnWidth(c, std::min(table->columnWidth(c), longest * 2 / 5));
     table->setColumnWidth(8, std::max(table->columnWidth(8), longest + 12));
     QString text = QStringLiteral("Seotud %1 makset kokku %2 EUR; seomata %3.")
                        .arg(plan.matchedCount)

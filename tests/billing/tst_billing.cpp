@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -122,6 +123,8 @@ private slots:
     void statementAgreesWithPayments();
     void bankDetails();
     void adminCommands();
+    void adminImportNotes();
+    void importWindowQuestions();
     void importWindow();
     void bankDetailsWindow();
 };
@@ -154,6 +157,9 @@ void TestBilling::eaterReferences_data()
     QTest::addColumn<int>("eater");
     QTest::newRow("eater 11") << "1119" << int(ReferenceCheck::Valid) << 11;
     QTest::newRow("spaces") << " 11 19 " << int(ReferenceCheck::Valid) << 11;
+    QTest::newRow("zeros in front") << "01119" << int(ReferenceCheck::Valid) << 11;
+    QTest::newRow("zeros and a space") << "000 1119" << int(ReferenceCheck::Valid) << 11;
+    QTest::newRow("no-break space, tab") << "11\u00a01\t9" << int(ReferenceCheck::Valid) << 11;
     QTest::newRow("eater 23") << "1232" << int(ReferenceCheck::Valid) << 23;
     QTest::newRow("largest id") << eaterReference(2147483647) << int(ReferenceCheck::Valid) << 2147483647;
     QTest::newRow("wrong check digit") << "1118" << int(ReferenceCheck::Malformed) << 0;
@@ -174,8 +180,13 @@ void TestBilling::eaterReferences()
     const ReferenceCheck check = checkEaterReference(text);
     QCOMPARE(int(check.result), result);
     QCOMPARE(check.eaterId, eater);
-    if (result == ReferenceCheck::Valid)
-        QCOMPARE(eaterReference(eater), QString(text).remove(u' '));
+    if (result == ReferenceCheck::Valid) {
+        QString digits;
+        for (QChar c : text)
+            if (c.isDigit() && !(digits.isEmpty() && c == u'0'))
+                digits += c;
+        QCOMPARE(eaterReference(eater), digits);
+    }
 }
 
 void TestBilling::iban_data()
@@ -394,13 +405,13 @@ void TestBilling::oddFields_data()
     QTest::addColumn<QString>("ref");
     QTest::addColumn<QString>("reason");
     QTest::newRow("debit entry, credit detail") << "L1"
-                                                << "Kande tunnus DBIT, selle üksikasja tunnus CRDT: vastuolus";
+                                                << "Kanne DBIT, üksikasi CRDT: vastuolus";
     QTest::newRow("nine references in the free text") << "L2"
                                                       << "Vigane viitenumber";
     QTest::newRow("four-letter currency") << "L3"
                                           << "Valuuta EURO, mitte EUR";
     QTest::newRow("long status") << "L4"
-                                 << "Kanne ei ole kirjendatud (olek WAITING-FOR-THE-CLE…)";
+                                 << "Kanne ei ole kirjendatud (olek WAITING-FOR…)";
     QTest::newRow("long amount") << "L5"
                                  << "Vigane summa „1.00000000000000000…“";
     QTest::newRow("zeros before the reference") << "L7"
@@ -708,6 +719,52 @@ void TestBilling::adminCommands()
     QCOMPARE(db.scalar(QStringLiteral("select tasutud from tasu where lapsid = 11")).toDouble(), 29.50);
 }
 
+void TestBilling::adminImportNotes()
+{
+    TestDatabase db;
+    fillEaters(db);
+    schema::runSteps(db.attachment());
+    db.exec(QStringLiteral("insert into asutus_pank (asutusid, iban) values (1, 'EE382200221020145685')"));
+    db.attachment().detach();
+    const QStringList import = {QStringLiteral("import-bank"),   kOddFields,
+                                QStringLiteral("--institution"), QStringLiteral("1"),
+                                QStringLiteral("--month"),       QStringLiteral("2024-03")};
+
+    // Another account, a payment of the month before, the payer and text of an unmatched entry:
+    // each printed; the payment outside the month is counted, as the program's Yes does.
+    AdminRun r = runAdmin(db.dir(), import + QStringList{QStringLiteral("--dry-run")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.startsWith(QStringLiteral("Hoiatus: väljavõte on konto EE941010220034560017 kohta, asutuse "
+                                             "arveldusarve on EE382200221020145685.\n"
+                                             "Need maksed on kirjendatud väljaspool kuud märts 2024:\n"
+                                             "28.02.2024  8,00 EUR  1122  Jüri Kuusk (PÄIKE)\n")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("maksja: Jonas Kazlauskas, Vilniaus g. ė; selgitus: toidu eest, Rūta")),
+             qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("seotud 4 makset kokku 17.00 EUR")));
+    r = runAdmin(db.dir(), import);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("seotud 4 makset kokku 17.00 EUR")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Maksed on lisatud")));
+    // Nothing new: never said to be added.
+    r = runAdmin(db.dir(), import);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(!r.out.contains(QStringLiteral("Maksed on lisatud")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Ühtki makset ei lisatud")));
+
+    // A closed month is said before anything else; its dry run matches nothing.
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+    db.attachment().detach();
+    r = runAdmin(db.dir(), QStringList{QStringLiteral("import-bank"), kSample} + import.mid(2)
+                               + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Kuu märts 2024 on suletud")), qPrintable(r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("seotud 0 makset")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("Kuu on suletud")));
+    QVERIFY(!r.out.contains(QStringLiteral("seotud   ")));
+}
+
 void TestBilling::importWindow()
 {
     Module m;
@@ -744,6 +801,60 @@ void TestBilling::importWindow()
     QVERIFY(!dialog.storeButton->isEnabled());
     QCOMPARE(dialog.table->item(0, 8)->text(), QStringLiteral("Kanne on juba imporditud"));
     QCOMPARE(dialog.table->item(0, 7)->text(), QStringLiteral("Mari Kask (PÄIKE)"));
+}
+
+void TestBilling::importWindowQuestions()
+{
+    Module m;
+    saveBankDetails(m.modul, 1, {QStringLiteral("EE382200221020145685"), {}});
+    BankImportDialog dialog(m.modul);
+    dialog.show();
+    dialog.load(kOddFields);
+    // At the window's own size every reason is whole on screen, and each cell tells its whole text.
+    QHeaderView* header = dialog.table->horizontalHeader();
+    QVERIFY2(header->sectionViewportPosition(8) + header->sectionSize(8) <= dialog.table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 > %3")
+                            .arg(header->sectionViewportPosition(8))
+                            .arg(header->sectionSize(8))
+                            .arg(dialog.table->viewport()->width())));
+    for (int row = 0; row < dialog.table->rowCount(); ++row)
+        for (int column = 0; column < dialog.table->columnCount(); ++column) {
+            const QTableWidgetItem* item = dialog.table->item(row, column);
+            QCOMPARE(item->toolTip(), item->text());
+            if (column == 8)
+                QVERIFY2(dialog.table->fontMetrics().horizontalAdvance(item->text()) < header->sectionSize(8),
+                         qPrintable(item->text()));
+        }
+    QCOMPARE(dialog.table->item(10, 8)->text(), QStringLiteral("Kirjendatud väljaspool kuud"));
+    QCOMPARE(dialog.table->item(9, 9)->text(), QStringLiteral("toidu eest, Rūta"));
+
+    // Asked about the payment of the month before (No: left unmatched), warned of the account.
+    m.presenter.answers = {mrNo, mrYes};
+    QTest::mouseClick(dialog.storeButton, Qt::LeftButton);
+    QCOMPARE(m.presenter.questions.size(), 3);
+    QVERIFY2(m.presenter.questions[0].contains(QStringLiteral("28.02.2024  8,00 EUR  1122  Jüri Kuusk (PÄIKE)")),
+             qPrintable(m.presenter.questions[0]));
+    QVERIFY2(m.presenter.questions[1].startsWith(QStringLiteral("Hoiatus: väljavõte on konto EE941010220034560017")),
+             qPrintable(m.presenter.questions[1]));
+    QVERIFY(m.presenter.questions[1].endsWith(
+        QStringLiteral("\n\nKas lisada seotud maksed sööjate %1 tasutud summadele?").arg(m.modul.PeriodText)));
+    QCOMPARE(m.presenter.questions[2], QStringLiteral("Lisatud 3 makset kokku 9,00 EUR."));
+    QCOMPARE(m.paid(12), 5.00);
+
+    // Loaded again: the payment of the month before, now said Yes to.
+    dialog.load(kOddFields);
+    QVERIFY(dialog.storeButton->isEnabled());
+    QTest::mouseClick(dialog.storeButton, Qt::LeftButton);
+    QCOMPARE(m.presenter.questions.last(), QStringLiteral("Lisatud 1 makset kokku 8,00 EUR."));
+    QCOMPARE(m.paid(12), 13.00);
+
+    // Another seat imported the file meanwhile: nothing is said to be added.
+    dialog.load(kSample);
+    storePayments(m.modul, readCamtFile(kSample));
+    QTest::mouseClick(dialog.storeButton, Qt::LeftButton);
+    QCOMPARE(m.presenter.questions.last(),
+             QStringLiteral("Ühtki makset ei lisatud; kanded on loetletud koos põhjustega."));
+    QVERIFY(m.presenter.errors.isEmpty());
 }
 
 void TestBilling::bankDetailsWindow()
