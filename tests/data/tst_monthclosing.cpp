@@ -248,7 +248,7 @@ const Change kProgramChanges[] = {
          p.cents = 500;
          p.booked = QDate(2024, 3, 20);
          p.reference = billing::eaterReference(1);
-         billing::storePayments(m.modul, {QStringLiteral("camt.053"), {p}});
+         billing::storePayments(m.modul, {QStringLiteral("camt.053"), {p}, {p.account}});
      }},
 };
 
