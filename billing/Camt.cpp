@@ -1,6 +1,8 @@
 #include "billing/Camt.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -34,13 +36,15 @@ QDate dateOf(const QString& text)
 QStringList ownValues(const std::vector<Tx>& txs, QString Tx::*field)
 {
     QStringList values;
+    QHash<QString, int> uses; // a batch may hold thousands of transactions
     for (const Tx& tx : txs) {
         const QString v = tx.*field;
         values << (v.compare(QLatin1String("NOTPROVIDED"), Qt::CaseInsensitive) == 0 ? QString() : v);
+        ++uses[values.back()];
     }
     QStringList own;
     for (const QString& v : values)
-        own << (!v.isEmpty() && values.count(v) == 1 ? v : QString());
+        own << (!v.isEmpty() && uses.value(v) == 1 ? v : QString());
     return own;
 }
 
@@ -80,7 +84,7 @@ Keys entryKeys(const Entry& entry)
     const QStringList ownE2e = ownValues(entry.txs, &Tx::endToEnd);
     const QStringList ownTxIds = ownValues(entry.txs, &Tx::txId);
     const QStringList ownInstr = ownValues(entry.txs, &Tx::instrId);
-    QStringList earlierSeen;
+    QSet<QString> earlierSeen;
     for (size_t i = 0; i < entry.txs.size(); ++i) {
         const Tx& tx = entry.txs[i];
         const qsizetype n = qsizetype(i);
@@ -91,7 +95,7 @@ Keys entryKeys(const Entry& entry)
                                 : entry.ref.isEmpty() ? QString()
                                                       : entry.ref + u'/' + position;
         out.earlier << (earlierSeen.contains(earlier) ? QString() : earlier);
-        earlierSeen << earlier;
+        earlierSeen.insert(earlier);
         if (!ownRefs[n].isEmpty() && ownRefs[n] != entry.ref) {
             out.keys << ownRefs[n];
             continue;
