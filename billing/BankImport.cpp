@@ -337,7 +337,8 @@ QString importErrorText(const fb::Error& error)
     if (db->isConflict())
         return QStringLiteral("Teine töökoht töötab praegu sama kuu andmetega. Proovige hiljem uuesti; midagi ei "
                               "salvestatud.");
-    return QStringLiteral("Andmebaas keeldus maksete salvestamisest (SQLSTATE %1, veakood %2); midagi ei salvestatud.")
+    return QStringLiteral("Panga väljavõtte import ebaõnnestus: andmebaas keeldus (SQLSTATE %1, veakood %2). Midagi "
+                          "ei salvestatud.")
         .arg(db->sqlState().isEmpty() ? QStringLiteral("puudub") : db->sqlState())
         .arg(db->errorCode());
 }

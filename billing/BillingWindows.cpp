@@ -29,14 +29,13 @@ namespace billing {
 namespace {
 
 // The errors these windows expect, shown in the standard box; anything else goes to the guard.
-template <class Work>
-void showingErrors(Work&& work)
+template <class Work> void showingErrors(Work&& work, QString (*errorText)(const fb::Error&) = worklock::errorText)
 {
     guarded([&] {
         try {
             work();
         } catch (const fb::Error& e) {
-            ErrorBoxText(importErrorText(e));
+            ErrorBoxText(errorText(e));
         } catch (const report::ReportError& e) {
             ErrorBoxText(e.message());
         } catch (const CamtError& e) {
@@ -146,13 +145,15 @@ void BankImportDialog::load(const QString& path)
     m_loaded = false;
     storeButton->setEnabled(false);
     table->setRowCount(0);
-    showingErrors([&] {
-        m_file = readCamtFile(path);
-        m_plan = matchPayments(m_modul, m_file);
-        m_loaded = true;
-        showPlan(m_plan);
-        storeButton->setEnabled(m_plan.matchedCount > 0 && !m_plan.closed);
-    });
+    showingErrors(
+        [&] {
+            m_file = readCamtFile(path);
+            m_plan = matchPayments(m_modul, m_file);
+            m_loaded = true;
+            showPlan(m_plan);
+            storeButton->setEnabled(m_plan.matchedCount > 0 && !m_plan.closed);
+        },
+        importErrorText);
 }
 
 void BankImportDialog::showPlan(const ImportPlan& plan)
@@ -223,20 +224,22 @@ void BankImportDialog::storeClick()
                warning, m_modul.PeriodText)
         != mrYes)
         return;
-    showingErrors([&] {
-        const ImportPlan stored = storePayments(m_modul, m_file, choice);
-        showPlan(stored);
-        storeButton->setEnabled(false);
-        m_loaded = false;
-        // An open payments window shows the new paid amounts, and never saves its old ones over them.
-        if (m_modul.QTasu.state() == DataSetState::Browse)
-            m_modul.QTasu.refresh();
-        if (stored.matchedCount > 0)
-            MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
-                   centsText(stored.matchedCents).replace(u'.', u','));
-        else
-            MsgBox(3, QStringLiteral("Ühtki makset ei lisatud; kanded on loetletud koos põhjustega."));
-    });
+    showingErrors(
+        [&] {
+            const ImportPlan stored = storePayments(m_modul, m_file, choice);
+            showPlan(stored);
+            storeButton->setEnabled(false);
+            m_loaded = false;
+            // An open payments window shows the new paid amounts, and never saves its old ones over them.
+            if (m_modul.QTasu.state() == DataSetState::Browse)
+                m_modul.QTasu.refresh();
+            if (stored.matchedCount > 0)
+                MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
+                       centsText(stored.matchedCents).replace(u'.', u','));
+            else
+                MsgBox(3, QStringLiteral("Ühtki makset ei lisatud; kanded on loetletud koos põhjustega."));
+        },
+        importErrorText);
 }
 
 BankDetailsDialog::BankDetailsDialog(TDModul& modul, QWidget* parent)

@@ -594,7 +594,16 @@ void TestBilling::importMatchesOnceOnly()
                                            QStringLiteral("<Ntry><Amt Ccy='EUR'>1</Amt><CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts>"
                                                           "<AcctSvcrRef>F2</AcctSvcrRef><NtryDtls><TxDtls><RmtInf><Ustrd>1122</Ustrd>"
                                                           "</RmtInf></TxDtls></NtryDtls></Ntry>")));
-    QVERIFY_THROWS_EXCEPTION(fb::Error, storePayments(m.modul, later));
+    try {
+        storePayments(m.modul, later);
+        QFAIL("stored");
+    } catch (const fb::Error& e) {
+        // Said in the program's words, not the engine's.
+        QVERIFY2(
+            importErrorText(e).startsWith(QStringLiteral("Panga väljavõtte import ebaõnnestus: andmebaas keeldus")),
+            qPrintable(importErrorText(e)));
+        QVERIFY(!importErrorText(e).contains(QLatin1String("exception"), Qt::CaseInsensitive));
+    }
     QCOMPARE(m.paid(11), 30.49);
     QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_makse")).toInt(), 5);
 }
