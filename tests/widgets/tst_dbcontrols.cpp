@@ -9,6 +9,7 @@
 #include "tests/widgets/WidgetEnv.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -213,11 +214,13 @@ void TestDbControls::dateEditWritesAndShowsNoDateAsBlank()
     QVERIFY(w.show());
     DbDateEdit* edit = w.control;
 
-    QVERIFY(edit->calendarPopup());
+    QVERIFY(edit->findChild<QAction*>(QStringLiteral("kelvoCalendarButton")));
     QCOMPARE(edit->text(), QStringLiteral("01.03.2024"));
-    QTest::keyClick(edit, Qt::Key_Up); // the day steps on
-    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
+    edit->setFocus(); // reached from the code, as a new document does: the date is selected
+    QTest::keyClicks(edit, QStringLiteral("2.3.24"));
     QCOMPARE(ds->state(), DataSetState::Edit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
     ds->next();
     QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m where id = 1")).toDate(), QDate(2024, 3, 2));
     QVERIFY(edit->text().trimmed().isEmpty());

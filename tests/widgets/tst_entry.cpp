@@ -175,7 +175,11 @@ void TestEntry::leavingACell_data()
     } kinds[] = {
         {"number", "KOGUS", "2,5", 2.5, ""},
         {"number refused", "KOGUS", "5kg", {}, "„5kg“ ei ole arv."},
-        {"money", "HIND", "1,234", 1.23, ""},
+        {"money", "HIND", "1,23", 1.23, ""},
+        {"money with more decimals", "HIND", "1,234", {}, "„1,234“ on liiga täpne: veerus „HIND“ on kuni 2 kohta pärast koma."},
+        {"money too large", "HIND", "10000000000000000", {},
+         "„10000000000000000“ on liiga suur: veerus „HIND“ on kuni 13 kohta enne koma."},
+        {"exponent", "KOGUS", "1e3", {}, "„1e3“ ei ole arv."},
         {"money refused", "HIND", "x5", {}, "„x5“ ei ole arv."},
         {"date", "KUUP", "24.11.2026", QDate(2026, 11, 24), ""},
         {"date refused", "KUUP", "31.02.2026", {}, "„31.02.2026“ ei ole kuupäev."},
