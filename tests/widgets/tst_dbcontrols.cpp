@@ -216,7 +216,7 @@ void TestDbControls::dateEditWritesAndShowsNoDateAsBlank()
 
     QVERIFY(edit->findChild<QAction*>(QStringLiteral("kelvoCalendarButton")));
     QCOMPARE(edit->text(), QStringLiteral("01.03.2024"));
-    edit->setFocus(); // reached from the code, as a new document does: the date is selected
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QStringLiteral("2.3.24"));
     QCOMPARE(ds->state(), DataSetState::Edit);
     QTest::keyClick(edit, Qt::Key_Return);

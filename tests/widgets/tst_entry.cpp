@@ -2,6 +2,7 @@
 // editor left open on it: for every way of leaving the cell and every kind of column.
 
 #include "platform/dataset/Abort.h"
+#include "platform/fb/DatabaseError.h"
 #include "platform/widgets/DataControl.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/DbGridModel.h"
@@ -388,8 +389,12 @@ void TestEntry::storedValuesAreShownAsStored()
     const DbGridModel* model = w.grid->gridModel();
     // Money without a format of its own shows its two decimals.
     QCOMPARE(model->data(w.cell(0, QStringLiteral("SUMMA"))).toString(), QStringLiteral("4,00"));
-    m.documents->setValue(QStringLiteral("SUMMA"), QStringLiteral("1,235"));
-    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 1.24); // rounded at once, as stored
+    // Typed text with more decimals than the column keeps is refused; a computed value is
+    // rounded at once, as it will be stored.
+    QVERIFY_THROWS_EXCEPTION(fb::Error, m.documents->setValue(QStringLiteral("SUMMA"), QStringLiteral("1,235")));
+    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 4.0);
+    m.documents->setValue(QStringLiteral("SUMMA"), 1.235);
+    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 1.24);
     m.documents->setValue(QStringLiteral("SUMMA"), -0.001);
     QCOMPARE(model->data(w.cell(0, QStringLiteral("SUMMA"))).toString(), QStringLiteral("0,00"));
 }
