@@ -302,8 +302,8 @@ void checkMenuSheetLine(DataSet& line)
         const int i = line.fieldIndex(QString::fromLatin1(meal));
         if (i < 0 || line.value(i).toDouble() >= 0)
             continue;
-        ErrorBox(QStringLiteral("Menüülehe kogus ei saa olla negatiivne (%s: %s)."), line.fields()[size_t(i)].displayLabel(),
-                 line.value(i).toString().replace(u'.', u','));
+        ErrorBox(QStringLiteral("Menüülehe kogus ei saa olla negatiivne (%s: %s)."),
+                 line.fields()[size_t(i)].displayLabel(), line.value(i).toString().replace(u'.', u','));
         throw Abort();
     }
 }

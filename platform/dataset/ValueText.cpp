@@ -21,8 +21,7 @@ std::optional<TypedNumber> readNumber(const QString& input)
 {
     QString t = input.trimmed();
     t.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
-    static const QRegularExpression shape(
-        QStringLiteral("^(-)?(\\d+|\\d{1,3}(?: \\d{3})+)?(?:[.,](\\d*))?$"));
+    static const QRegularExpression shape(QStringLiteral("^(-)?(\\d+|\\d{1,3}(?: \\d{3})+)?(?:[.,](\\d*))?$"));
     const QRegularExpressionMatch m = shape.match(t);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
         return std::nullopt;
@@ -79,8 +78,9 @@ std::optional<double> parseNumber(const QString& input)
     const auto n = readNumber(input);
     if (!n)
         return std::nullopt;
-    const QString plain = (n->negative ? QStringLiteral("-") : QString()) + (n->whole.isEmpty() ? QStringLiteral("0") : n->whole)
-        + u'.' + (n->decimals.isEmpty() ? QStringLiteral("0") : n->decimals);
+    const QString plain = (n->negative ? QStringLiteral("-") : QString())
+                          + (n->whole.isEmpty() ? QStringLiteral("0") : n->whole) + u'.'
+                          + (n->decimals.isEmpty() ? QStringLiteral("0") : n->decimals);
     bool ok = false;
     const double v = QLocale::c().toDouble(plain, &ok);
     if (!ok || !std::isfinite(v))
@@ -123,7 +123,9 @@ QString numberFitError(const Field& field, const QString& text)
             .arg(shown, label)
             .arg(kExactDigits);
     if (withoutLeadingZeros(whole + decimals).size() > kExactDigits)
-        return QStringLiteral("„%1“ on liiga täpne: veerus „%2“ on kuni %3 tüvenumbrit").arg(shown, label).arg(kExactDigits);
+        return QStringLiteral("„%1“ on liiga täpne: veerus „%2“ on kuni %3 tüvenumbrit")
+            .arg(shown, label)
+            .arg(kExactDigits);
     return {};
 }
 

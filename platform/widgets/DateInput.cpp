@@ -65,7 +65,8 @@ private:
 void setUpDateInput(QLineEdit* editor)
 {
     editor->setPlaceholderText(QStringLiteral("pp.kk.aaaa"));
-    QAction* calendar = editor->addAction(editor->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction* calendar
+        = editor->addAction(editor->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     calendar->setObjectName(QStringLiteral("kelvoCalendarButton"));
     calendar->setToolTip(QStringLiteral("Kalender (Alt+Alla)"));
     QObject::connect(calendar, &QAction::triggered, editor, [editor] {

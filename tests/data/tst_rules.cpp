@@ -375,15 +375,15 @@ void TestRules::linesHoldWhatTheyNeed_data()
     QTest::newRow("purchase, no foodstuff")
         << "ost_d" << 0 << QVariantList{null, 1, 1}
         << "Ostu real puudub toiduaine. Sisestage toiduaine kood või valige see loendist.";
-    QTest::newRow("purchase, no quantity") << "ost_d" << 0 << QVariantList{12, null, 1}
-                                           << "Ostu real puudub kogus. Kogus ei saa olla 0.";
-    QTest::newRow("purchase, quantity 0") << "ost_d" << 0 << QVariantList{12, 0, 1}
-                                          << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase, no quantity")
+        << "ost_d" << 0 << QVariantList{12, null, 1} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase, quantity 0")
+        << "ost_d" << 0 << QVariantList{12, 0, 1} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
     QTest::newRow("purchase, no sum") << "ost_d" << 0 << QVariantList{12, 2, null} << "Ostu real puudub summa.";
     QTest::newRow("opening balance, used up") << "ost_d" << 1 << QVariantList{12, 0, 0} << "";
     QTest::newRow("menu sheet") << "myyk_d" << 0 << QVariantList{12, 0, 1.5, 0, 0} << "";
-    QTest::newRow("menu sheet, negative") << "myyk_d" << 0 << QVariantList{12, 0, -2, 0, 0}
-                                          << "Menüülehe kogus ei saa olla negatiivne (KOGUS2: -2).";
+    QTest::newRow("menu sheet, negative")
+        << "myyk_d" << 0 << QVariantList{12, 0, -2, 0, 0} << "Menüülehe kogus ei saa olla negatiivne (KOGUS2: -2).";
 }
 
 void TestRules::linesHoldWhatTheyNeed()
@@ -393,8 +393,9 @@ void TestRules::linesHoldWhatTheyNeed()
     QFETCH(QVariantList, values);
     QFETCH(QString, error);
     Module m;
-    m.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, summa) values (7, 1, '2024-03-05', ?, 0)"),
-              {balance});
+    m.db.exec(
+        QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, summa) values (7, 1, '2024-03-05', ?, 0)"),
+        {balance});
     m.select();
     m.modul.QOstM.open();
     const bool purchase = table == QLatin1String("ost_d");

@@ -550,7 +550,8 @@ void TestDocuments::headerDateTakesWhatIsTyped_data()
     const int ost = int(ChildKind::Ost);
     const int myyk = int(ChildKind::Myyk);
     QTest::newRow("purchase, Tab in") << ost << int(Reach::Tab) << "24.11.2026" << QDate(2026, 11, 24);
-    QTest::newRow("purchase, all selected") << ost << int(Reach::ClickAndSelectAll) << "24.11.2026" << QDate(2026, 11, 24);
+    QTest::newRow("purchase, all selected")
+        << ost << int(Reach::ClickAndSelectAll) << "24.11.2026" << QDate(2026, 11, 24);
     QTest::newRow("purchase, short year") << ost << int(Reach::Tab) << "4.1.27" << QDate(2027, 1, 4);
     QTest::newRow("purchase, no zeros") << ost << int(Reach::Tab) << "4.1.2027" << QDate(2027, 1, 4);
     QTest::newRow("purchase, two-digit year") << ost << int(Reach::Tab) << "06.01.27" << QDate(2027, 1, 6);
@@ -636,7 +637,8 @@ void TestDocuments::markedLineAsksAtClose()
         a.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (50, 12, 1, 2)"));
     } else {
         a.db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (50, 1, '2024-03-05')"));
-        a.db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (50, 12, 1, 0, 0, 0)"));
+        a.db.exec(QStringLiteral(
+            "insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (50, 12, 1, 0, 0, 0)"));
     }
     auto* w = a.open<TFDocument>(ChildKind(kind));
     w->Pages->setCurrentWidget(w->TabSheet2);
@@ -688,10 +690,10 @@ void TestDocuments::incompleteLineIsRefused_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("typed"); // cell by cell from the code
     QTest::addColumn<QString>("error");
-    QTest::newRow("purchase without quantity") << int(ChildKind::Ost) << QStringList{"12", "", "", "3"}
-                                               << "Ostu real puudub kogus. Kogus ei saa olla 0.";
-    QTest::newRow("purchase without sum") << int(ChildKind::Ost) << QStringList{"12", "", "2"}
-                                          << "Ostu real puudub summa.";
+    QTest::newRow("purchase without quantity")
+        << int(ChildKind::Ost) << QStringList{"12", "", "", "3"} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase without sum")
+        << int(ChildKind::Ost) << QStringList{"12", "", "2"} << "Ostu real puudub summa.";
     QTest::newRow("menu sheet, negative") << int(ChildKind::Myyk) << QStringList{"12", "", "1", "-2"}
                                           << "Menüülehe kogus ei saa olla negatiivne (Lõuna: -2).";
 }

@@ -263,8 +263,9 @@ void TestDbGridModel::numbersFitTheirColumn_data()
     QTest::newRow("double") << number << 0 << 8 << "0,125" << QVariant(0.125) << "";
     QTest::newRow("double, too large") << number << 0 << 8 << "1000000000000000000" << QVariant()
                                        << "„1000000000000000000“ on liiga suur: veerus „X“ on kuni 15 kohta enne koma";
-    QTest::newRow("double, too many digits") << number << 0 << 8 << "1,0000000000000001" << QVariant()
-                                             << "„1,0000000000000001“ on liiga täpne: veerus „X“ on kuni 15 tüvenumbrit";
+    QTest::newRow("double, too many digits")
+        << number << 0 << 8 << "1,0000000000000001" << QVariant()
+        << "„1,0000000000000001“ on liiga täpne: veerus „X“ on kuni 15 tüvenumbrit";
     // INTEGER and SMALLINT.
     QTest::newRow("integer, largest") << integer << 0 << 4 << "2147483647" << QVariant(qlonglong(2147483647)) << "";
     QTest::newRow("integer, too large") << integer << 0 << 4 << "2147483648" << QVariant()
