@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -221,8 +222,17 @@ void TestDbControls::dateEditWritesAndShowsNoDateAsBlank()
     QCOMPARE(ds->state(), DataSetState::Edit);
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
+    // The calendar's day is written as a typed one.
+    edit->findChild<QAction*>(QStringLiteral("kelvoCalendarButton"))->trigger();
+    auto* calendar = edit->findChild<QCalendarWidget*>(QStringLiteral("kelvoCalendar"));
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 2));
+    emit calendar->activated(QDate(2024, 3, 9));
+    QCOMPARE(edit->text(), QStringLiteral("09.03.2024"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 9)));
     ds->next();
-    QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m where id = 1")).toDate(), QDate(2024, 3, 2));
+    QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m where id = 1")).toDate(), QDate(2024, 3, 9));
     QVERIFY(edit->text().trimmed().isEmpty());
     QCOMPARE(ds->state(), DataSetState::Browse); // showing "no date" writes nothing
 }
