@@ -146,6 +146,27 @@ void QOstDValidateField(DataSet& ds, const Field& field)
         ds.setValue(QStringLiteral("KAUBANIMI"), name);
 }
 
+// A purchase line says what came, how much and for what sum. The opening balance's lines are
+// the computed stock, which may have come to nothing: they are not typed and not checked here.
+void QOstDBeforePost(DataSet& ds)
+{
+    const DataSet& document = M->QOstM;
+    if (document.isActive() && document.currentRow() >= 0 && document.value(QStringLiteral("LAOJAAK")).toInt() != 0)
+        return;
+    const QVariant quantity = ds.value(QStringLiteral("KOGUS"));
+    QString missing;
+    if (ds.value(QStringLiteral("KAUP")).isNull())
+        missing = QStringLiteral("Ostu real puudub toiduaine. Sisestage toiduaine kood või valige see loendist.");
+    else if (quantity.isNull() || quantity.toDouble() == 0)
+        missing = QStringLiteral("Ostu real puudub kogus. Kogus ei saa olla 0.");
+    else if (ds.value(QStringLiteral("HIND")).isNull())
+        missing = QStringLiteral("Ostu real puudub summa.");
+    if (missing.isEmpty())
+        return;
+    ErrorBoxText(missing);
+    throw Abort();
+}
+
 // The document's total follows its lines: after a line is saved, and after one is deleted.
 void updateDocumentTotal(DataSet&)
 {
@@ -261,6 +282,7 @@ void bindRules(TDModul& modul)
         return field.name == QLatin1String("VIITENR") && id > 0 ? QVariant(billing::eaterReference(id)) : QVariant();
     };
     modul.QOstD.validateField = QOstDValidateField;
+    modul.QOstD.beforePost = QOstDBeforePost;
     modul.QOstD.afterPost = updateDocumentTotal;
     modul.QOstD.afterDelete = updateDocumentTotal;
     modul.QOstM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("ost_d")); };
@@ -272,6 +294,18 @@ void bindRules(TDModul& modul)
     for (DataSet* ds : {&modul.QLadu, &modul.QLapsed, &modul.QLapsedSel, &modul.QToiduaine, &modul.QOstM,
                         &modul.QOstD, &modul.QMyykM, &modul.QTasu})
         ds->setErrorTranslator(explain);
+}
+
+void checkMenuSheetLine(DataSet& line)
+{
+    for (const char* meal : {"KOGUS1", "KOGUS2", "KOGUS3", "KOGUS4"}) {
+        const int i = line.fieldIndex(QString::fromLatin1(meal));
+        if (i < 0 || line.value(i).toDouble() >= 0)
+            continue;
+        ErrorBox(QStringLiteral("Menüülehe kogus ei saa olla negatiivne (%s: %s)."),
+                 line.fields()[size_t(i)].displayLabel(), line.value(i).toString().replace(u'.', u','));
+        throw Abort();
+    }
 }
 
 QString explainWriteError(const fb::DatabaseError& e)

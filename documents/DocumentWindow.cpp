@@ -141,6 +141,7 @@ void TFDocument::IB_UpdateBar1AfterAction(UpdateBar::Button button)
 void TFDocument::postPendingChanges()
 {
     if (DataSet* lines = m_lines->dataSet(); lines && lines->isActive()) {
+        confirmMarkedDeletion(lines);
         if (!commitPendingEdits(lines))
             throw Abort();
         lines->checkBrowseMode();

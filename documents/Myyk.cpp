@@ -49,6 +49,7 @@ TFMyyk::TFMyyk(QWidget* parent)
     QMyykD->beforeOpen = [](DataSet& ds) { monthclose::followClosedState(*DModul, ds); };
     QMyykD->calculateField = [this](DataSet& ds, int row, const Field& f) { return QMyykDCalculateField(ds, row, f); };
     QMyykD->validateField = [this](DataSet& ds, const Field& f) { QMyykDValidateField(ds, f); };
+    QMyykD->beforePost = checkMenuSheetLine;
     DMyykD->setDataSet(QMyykD);
     IB_Grid1->setColumnOrder(order);
 

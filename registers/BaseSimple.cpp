@@ -2,6 +2,7 @@
 
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Abort.h"
+#include "platform/messages/Messages.h"
 #include "platform/widgets/DataControl.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -72,10 +73,19 @@ void TFBaseSimple::postPendingChanges()
     DataSet* ds = DSource->dataSet();
     if (!ds || !ds->isActive())
         return;
+    confirmMarkedDeletion(ds);
     // Text still typed in an editor belongs to the row; refused text keeps the window open.
     if (!commitPendingEdits(ds))
         throw Abort();
     ds->checkBrowseMode();
+}
+
+void TFBaseSimple::confirmMarkedDeletion(DataSet* dataSet)
+{
+    if (!dataSet || !dataSet->isActive() || dataSet->state() != DataSetState::Delete)
+        return;
+    if (MsgBox(0, QStringLiteral("Rida on kustutamiseks märgitud. Kas kustutada?")) != mrYes)
+        dataSet->cancel();
 }
 
 void TFBaseSimple::discardPendingChanges()

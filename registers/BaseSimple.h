@@ -39,6 +39,9 @@ protected:
     virtual void FormClose();
     // Saves the rows being edited before the window closes; a refusal keeps the window open.
     virtual void postPendingChanges();
+    // A row marked for deletion is deleted on closing only when the user says so; otherwise its
+    // mark is taken back.
+    static void confirmMarkedDeletion(DataSet* dataSet);
 
     QVBoxLayout* body() const { return m_body; }
     QHBoxLayout* panelLayout() const { return m_panelLayout; }

@@ -543,13 +543,21 @@ QVariant DataSet::coerce(const Field& f, const QVariant& v) const
         const qlonglong n = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
             throw fb::Error(QStringLiteral("„%1“ ei ole täisarv (%2).").arg(v.toString(), f.displayLabel()));
+        if (const QString refusal = numberFitError(f, v.toString()); !refusal.isEmpty())
+            throw fb::Error(refusal + u'.');
         return n;
     }
     case FieldType::Number: {
         const auto d = isText ? parseNumber(v.toString()) : std::optional<double>(v.toDouble());
         if (!d)
             throw fb::Error(QStringLiteral("„%1“ ei ole arv (%2).").arg(v.toString(), f.displayLabel()));
-        // A NUMERIC column keeps only its scale: the row holds what the database will.
+        // Typed text is stored as typed or refused; a computed value is rounded to a NUMERIC
+        // column's scale, so that the row holds what the database will. Neither may overflow it.
+        if (isText || f.scale > 0) {
+            const QString text = isText ? v.toString() : QString::number(*d, 'f', f.scale);
+            if (const QString refusal = numberFitError(f, text); !refusal.isEmpty())
+                throw fb::Error(refusal + u'.');
+        }
         return f.scale > 0 ? roundToScale(*d, f.scale) : *d;
     }
     case FieldType::Date:

@@ -137,8 +137,18 @@ void DbEdit::keyPressEvent(QKeyEvent* event)
 void DbEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!isModified())
+    if (!isModified()) {
         showValue(); // the editing text: numbers with all their digits
+        // Showing it again lost the selection a line edit makes when reached by the keyboard:
+        // what is typed then replaces the value, never adds to it.
+        if (selectsAllOn(event->reason()))
+            selectAll();
+    }
+}
+
+bool DbEdit::selectsAllOn(Qt::FocusReason reason) const
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 void DbEdit::focusOutEvent(QFocusEvent* event)

@@ -31,6 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Whether reaching the edit this way selects its whole text.
+    virtual bool selectsAllOn(Qt::FocusReason reason) const;
 
 private:
     void showValue();

@@ -456,6 +456,14 @@ void DbGrid::keyPressEvent(QKeyEvent* event)
         }
         break;
     default:
+        // Typing into a grid of lines that has none starts the first one, as in a spreadsheet.
+        if (m_lineEntry && !editing && ds && ds->isActive() && !isReadOnly() && m_model->rowCount() == 0
+            && event->key() != Qt::Key_F2 && changesRows(event) && ds->insertAllowed()) {
+            runOnDataSet(&DataSet::insert);
+            if (currentIndex().isValid())
+                edit(currentIndex(), AnyKeyPressed, event);
+            return;
+        }
         break;
     }
     QTableView::keyPressEvent(event);

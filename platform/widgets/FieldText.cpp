@@ -91,19 +91,20 @@ std::optional<QVariant> valueFromText(const Field& field, const QString& input, 
         return QVariant();
     switch (field.type) {
     case FieldType::Integer:
-        if (field.scale == 0) {
-            const auto v = parseNumber(text);
-            if (v && *v == std::floor(*v) && std::abs(*v) < 9.2e18)
-                return QVariant(qlonglong(*v));
-            *error = QStringLiteral("„%1“ ei ole täisarv").arg(text);
+    case FieldType::Number: {
+        const auto v = parseNumber(text);
+        const bool whole = field.type == FieldType::Integer && field.scale == 0;
+        if (!v) {
+            *error = (whole ? QStringLiteral("„%1“ ei ole täisarv") : QStringLiteral("„%1“ ei ole arv")).arg(text);
             return std::nullopt;
         }
-        [[fallthrough]];
-    case FieldType::Number:
-        if (const auto v = parseNumber(text))
-            return QVariant(*v);
-        *error = QStringLiteral("„%1“ ei ole arv").arg(text);
-        return std::nullopt;
+        // Stored as typed or refused: never rounded to the column, never cut by the engine.
+        if (const QString refusal = numberFitError(field, text); !refusal.isEmpty()) {
+            *error = refusal;
+            return std::nullopt;
+        }
+        return whole ? QVariant(qlonglong(*v)) : QVariant(*v);
+    }
     case FieldType::Date:
     case FieldType::DateTime:
         if (const auto d = parseDate(text))

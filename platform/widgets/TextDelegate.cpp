@@ -1,16 +1,12 @@
 #include "platform/widgets/TextDelegate.h"
 
 #include "platform/dataset/Field.h"
-#include "platform/dataset/ValueText.h"
+#include "platform/widgets/DateInput.h"
 #include "platform/widgets/DbGridModel.h"
 #include "platform/widgets/FieldText.h"
 #include "platform/widgets/TextInput.h"
 
-#include <QAction>
-#include <QCalendarWidget>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyle>
 
 QWidget* TextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
@@ -59,64 +55,9 @@ QString TextDelegate::refusal(QWidget* editor, const QModelIndex& index) const
     return valueFromText(*f, line->text(), &error) ? QString() : error;
 }
 
-namespace {
-
-// The calendar of a date editor: it writes the picked day into the editor as if typed.
-void openCalendar(QLineEdit* editor)
-{
-    auto* calendar = new QCalendarWidget(editor);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->setGridVisible(true);
-    if (const auto typed = parseDate(editor->text()))
-        calendar->setSelectedDate(*typed);
-    QObject::connect(calendar, &QCalendarWidget::activated, editor, [editor, calendar](const QDate& date) {
-        editor->setText(date.toString(QStringLiteral("dd.MM.yyyy")));
-        calendar->close();
-        editor->setFocus();
-    });
-    calendar->adjustSize();
-    calendar->move(editor->mapToGlobal(QPoint(0, editor->height())));
-    calendar->show();
-    calendar->setFocus();
-}
-
-// Alt+Down opens the calendar, as in a date picker.
-class CalendarKey : public QObject {
-public:
-    explicit CalendarKey(QLineEdit* editor)
-        : QObject(editor)
-        , m_editor(editor)
-    {
-        editor->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Down || key->modifiers() != Qt::AltModifier)
-            return false;
-        openCalendar(m_editor);
-        return true;
-    }
-
-private:
-    QLineEdit* m_editor;
-};
-
-} // namespace
-
 QWidget* DateDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     auto* editor = static_cast<QLineEdit*>(TextDelegate::createEditor(parent, option, index));
-    editor->setPlaceholderText(QStringLiteral("pp.kk.aaaa"));
-    QAction* calendar = editor->addAction(editor->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    calendar->setToolTip(QStringLiteral("Kalender (Alt+Alla)"));
-    QObject::connect(calendar, &QAction::triggered, editor, [editor] { openCalendar(editor); });
-    new CalendarKey(editor);
+    setUpDateInput(editor);
     return editor;
 }

@@ -2,6 +2,7 @@
 
 #include "data/Selection.h"
 #include "data/database.h"
+#include "data/rules.h"
 #include "platform/dataset/Abort.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
@@ -69,6 +70,8 @@ private slots:
     void refusedDeletesSayWhy_data();
     void refusedDeletesSayWhy();
     void foodstuffEntryErrors();
+    void linesHoldWhatTheyNeed_data();
+    void linesHoldWhatTheyNeed();
 };
 
 void TestRules::institutionIsRequired()
@@ -355,6 +358,76 @@ void TestRules::foodstuffEntryErrors()
     ds.setValue(QStringLiteral("NIMI"), QStringLiteral("Keefir"));
     ds.post();
     QCOMPARE(m.count(QStringLiteral("select count(*) from kaup")), 4);
+}
+
+// A purchase line needs a foodstuff, a quantity other than 0 and a sum; a menu sheet's quantity
+// is not negative. The opening balance's lines are computed stock and may come to nothing.
+void TestRules::linesHoldWhatTheyNeed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("balance"); // LAOJAAK of the purchase document
+    QTest::addColumn<QVariantList>("values"); // KAUP, KOGUS, HIND / KAUP, KOGUS1..4
+    QTest::addColumn<QString>("error");
+    const QVariant null;
+    QTest::newRow("purchase") << "ost_d" << 0 << QVariantList{12, 2.5, 3.1} << "";
+    QTest::newRow("purchase, a return") << "ost_d" << 0 << QVariantList{12, -1, -1.2} << "";
+    QTest::newRow("purchase, free of charge") << "ost_d" << 0 << QVariantList{12, 1, 0} << "";
+    QTest::newRow("purchase, no foodstuff")
+        << "ost_d" << 0 << QVariantList{null, 1, 1}
+        << "Ostu real puudub toiduaine. Sisestage toiduaine kood või valige see loendist.";
+    QTest::newRow("purchase, no quantity")
+        << "ost_d" << 0 << QVariantList{12, null, 1} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase, quantity 0")
+        << "ost_d" << 0 << QVariantList{12, 0, 1} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase, no sum") << "ost_d" << 0 << QVariantList{12, 2, null} << "Ostu real puudub summa.";
+    QTest::newRow("opening balance, used up") << "ost_d" << 1 << QVariantList{12, 0, 0} << "";
+    QTest::newRow("menu sheet") << "myyk_d" << 0 << QVariantList{12, 0, 1.5, 0, 0} << "";
+    QTest::newRow("menu sheet, negative")
+        << "myyk_d" << 0 << QVariantList{12, 0, -2, 0, 0} << "Menüülehe kogus ei saa olla negatiivne (KOGUS2: -2).";
+}
+
+void TestRules::linesHoldWhatTheyNeed()
+{
+    QFETCH(QString, table);
+    QFETCH(int, balance);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, error);
+    Module m;
+    m.db.exec(
+        QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, summa) values (7, 1, '2024-03-05', ?, 0)"),
+        {balance});
+    m.select();
+    m.modul.QOstM.open();
+    const bool purchase = table == QLatin1String("ost_d");
+    std::unique_ptr<DataSet> menu;
+    DataSet* lines = &m.modul.QOstD;
+    QStringList columns{QStringLiteral("KAUP"), QStringLiteral("KOGUS"), QStringLiteral("HIND")};
+    if (purchase) {
+        m.modul.QCalc.open();
+        lines->open();
+    } else {
+        menu = std::make_unique<DataSet>(m.modul.Trans);
+        menu->setSql(QStringLiteral("select master, kaup, kogus1, kogus2, kogus3, kogus4 from myyk_d for update"));
+        menu->beforePost = checkMenuSheetLine;
+        menu->open();
+        lines = menu.get();
+        columns = QStringList{QStringLiteral("KAUP"), QStringLiteral("KOGUS1"), QStringLiteral("KOGUS2"),
+                              QStringLiteral("KOGUS3"), QStringLiteral("KOGUS4")};
+    }
+    lines->append();
+    if (!purchase)
+        lines->setValue(QStringLiteral("MASTER"), 7);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        lines->setValue(columns[i], values[i]);
+    const bool stored = error.isEmpty();
+    if (stored) {
+        lines->post();
+    } else {
+        QVERIFY_THROWS_EXCEPTION(Abort, lines->post());
+        QCOMPARE(lines->state(), DataSetState::Insert); // still there to be mended
+    }
+    QCOMPARE(m.presenter.errors, stored ? QStringList() : QStringList{error});
+    QCOMPARE(m.count(QStringLiteral("select count(*) from %1").arg(table)), stored ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -123,6 +123,14 @@ private slots:
     void escapeInTheLines();
     void newDocumentTakesItsSortedPlace();
     void childWindowFitsTheMainWindow();
+    void headerDateTakesWhatIsTyped_data();
+    void headerDateTakesWhatIsTyped();
+    void markedLineAsksAtClose_data();
+    void markedLineAsksAtClose();
+    void typingIntoNoLinesStartsOne_data();
+    void typingIntoNoLinesStartsOne();
+    void incompleteLineIsRefused_data();
+    void incompleteLineIsRefused();
 };
 
 void TestDocuments::purchaseEnteredByKeyboard()
@@ -139,7 +147,7 @@ void TestDocuments::purchaseEnteredByKeyboard()
     press(w->IB_UpdateBar1, UpdateBar::Insert);
     QCOMPARE(w->Pages->currentWidget(), w->TabSheet2);
     QCOMPARE(a.modul.QOstM.state(), DataSetState::Insert);
-    QCOMPARE(w->Kuup->date(), QDate(2024, 3, 1));
+    QCOMPARE(w->Kuup->text(), QStringLiteral("01.03.2024"));
     QVERIFY(w->Docnr->hasFocus());
     QTest::keyClicks(w->Docnr, QStringLiteral("A-17"));
     w->IB_Edit1->setFocus();
@@ -291,7 +299,9 @@ void TestDocuments::cancelledNewDocumentKeepsNoLines()
     press(w->IB_UpdateBar1, UpdateBar::Insert);
     const int id = documents->value(QStringLiteral("ID")).toInt();
     press(w->IB_UpdateBar2, UpdateBar::Insert);
-    enter(w->IB_Grid1, QStringLiteral("14"));
+    for (const char* text : {"14", "", "1"})
+        enter(w->IB_Grid1, QString::fromLatin1(text));
+    QTest::keyClicks(w->IB_Grid1, QStringLiteral("2"));
     press(w->IB_UpdateBar2, UpdateBar::Post);
     const QString lines = QStringLiteral("select count(*) from %1 where master = %2").arg(table).arg(id);
     QCOMPARE(a.count(lines), 1); // a line is stored at once
@@ -320,7 +330,7 @@ void TestDocuments::dateOutsideTheMonthAsks()
     QVERIFY(a.ready());
     auto* w = a.open<TFMyyk>(ChildKind::Myyk);
     press(w->IB_UpdateBar1, UpdateBar::Insert);
-    w->Kuup->setDate(QDate(2024, 4, 2));
+    a.modul.QMyykM.setValue(QStringLiteral("KUUP"), QDate(2024, 4, 2));
     a.presenter.answers = {answer};
     w->IB_UpdateBar1->action(UpdateBar::Post)->trigger();
     QCOMPARE(a.presenter.questions.size(), 1);
@@ -330,7 +340,7 @@ void TestDocuments::dateOutsideTheMonthAsks()
 
     // A date within the month is saved without a question.
     if (!stored) {
-        w->Kuup->setDate(QDate(2024, 3, 31));
+        a.modul.QMyykM.setValue(QStringLiteral("KUUP"), QDate(2024, 3, 31));
         press(w->IB_UpdateBar1, UpdateBar::Post);
         QCOMPARE(a.presenter.questions.size(), 1);
         QCOMPARE(a.count(QStringLiteral("select count(*) from myyk_m where kuup = '2024-03-31'")), 1);
@@ -410,8 +420,8 @@ void TestDocuments::keyboardOnly()
     key(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w->Kuup);
     type(QStringLiteral("24.03.2024"));
-    QCOMPARE(a.modul.QOstM.value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 24));
     key(Qt::Key_Tab);
+    QCOMPARE(a.modul.QOstM.value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 24));
     QCOMPARE(QApplication::focusWidget(), w->IB_Edit1);
     type(QStringLiteral("Pagar"));
     key(Qt::Key_Tab);
@@ -505,6 +515,216 @@ void TestDocuments::childWindowFitsTheMainWindow()
     QVERIFY2(area.contains(sub->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
                                                             .arg(sub->x()).arg(sub->y()).arg(sub->width())
                                                             .arg(sub->height()).arg(area.width()).arg(area.height())));
+}
+
+namespace {
+
+// How the header's date field is reached before typing.
+enum class Reach { FirstField, Tab, BackTab, ClickAndSelectAll };
+
+DbDateEdit* dateField(TFDocument* w)
+{
+    if (auto* ost = qobject_cast<TFOst*>(w))
+        return ost->Kuup;
+    return qobject_cast<TFMyyk*>(w)->Kuup;
+}
+
+// The field before the date in the tab order and the one after it.
+std::pair<QWidget*, QWidget*> neighbours(TFDocument* w)
+{
+    if (auto* ost = qobject_cast<TFOst*>(w))
+        return {ost->Docnr, ost->IB_Edit1};
+    return {nullptr, w->IB_Grid1};
+}
+
+} // namespace
+
+// The header's date takes what is typed, as the grid's date cells do, however it was reached;
+// a date that does not exist is refused in words and nothing is stored.
+void TestDocuments::headerDateTakesWhatIsTyped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("reach");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date"); // invalid: refused
+    const int ost = int(ChildKind::Ost);
+    const int myyk = int(ChildKind::Myyk);
+    QTest::newRow("purchase, Tab in") << ost << int(Reach::Tab) << "24.11.2026" << QDate(2026, 11, 24);
+    QTest::newRow("purchase, all selected")
+        << ost << int(Reach::ClickAndSelectAll) << "24.11.2026" << QDate(2026, 11, 24);
+    QTest::newRow("purchase, short year") << ost << int(Reach::Tab) << "4.1.27" << QDate(2027, 1, 4);
+    QTest::newRow("purchase, no zeros") << ost << int(Reach::Tab) << "4.1.2027" << QDate(2027, 1, 4);
+    QTest::newRow("purchase, two-digit year") << ost << int(Reach::Tab) << "06.01.27" << QDate(2027, 1, 6);
+    QTest::newRow("purchase, Shift+Tab in") << ost << int(Reach::BackTab) << "05.01.2027" << QDate(2027, 1, 5);
+    QTest::newRow("purchase, no such day") << ost << int(Reach::Tab) << "31.02.2026" << QDate();
+    QTest::newRow("menu sheet, first field") << myyk << int(Reach::FirstField) << "24.11.2026" << QDate(2026, 11, 24);
+    QTest::newRow("menu sheet, Shift+Tab in") << myyk << int(Reach::BackTab) << "05.01.2027" << QDate(2027, 1, 5);
+    QTest::newRow("menu sheet, all selected") << myyk << int(Reach::ClickAndSelectAll) << "4.1.27" << QDate(2027, 1, 4);
+    QTest::newRow("menu sheet, no such day") << myyk << int(Reach::FirstField) << "31.02.2026" << QDate();
+}
+
+void TestDocuments::headerDateTakesWhatIsTyped()
+{
+    QFETCH(int, kind);
+    QFETCH(int, reach);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFDocument>(ChildKind(kind));
+    QVERIFY(w);
+    DataSet* documents = w->DSource->dataSet();
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    QWidget* field = dateField(w);
+    const auto [before, after] = neighbours(w);
+    switch (Reach(reach)) {
+    case Reach::FirstField:
+        break;
+    case Reach::Tab:
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        break;
+    case Reach::BackTab:
+        after->setFocus();
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    case Reach::ClickAndSelectAll:
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        break;
+    }
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    if (!date.isValid()) {
+        QCOMPARE(a.presenter.standardErrors, QStringList{QStringLiteral("„%1“ ei ole kuupäev.").arg(typed)});
+        QCOMPARE(QApplication::focusWidget(), field); // back on the refused text
+        QCOMPARE(documents->value(QStringLiteral("KUUP")).toDate(), QDate(2024, 3, 1));
+        return;
+    }
+    QVERIFY2(a.presenter.standardErrors.isEmpty(), qPrintable(a.presenter.standardErrors.join(u'\n')));
+    QCOMPARE(documents->value(QStringLiteral("KUUP")).toDate(), date);
+    a.presenter.answers = {mrYes}; // the date lies outside the month
+    press(w->IB_UpdateBar1, UpdateBar::Post);
+    const QString table = kind == int(ChildKind::Ost) ? QStringLiteral("ost_m") : QStringLiteral("myyk_m");
+    QCOMPARE(a.db.scalar(QStringLiteral("select count(*) from %1 where kuup = ?").arg(table), {date}).toInt(), 1);
+}
+
+// A line marked for deletion goes at closing only when the user says so.
+void TestDocuments::markedLineAsksAtClose_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("purchase, Yes") << int(ChildKind::Ost) << int(mrYes);
+    QTest::newRow("purchase, No") << int(ChildKind::Ost) << int(mrNo);
+    QTest::newRow("menu sheet, Yes") << int(ChildKind::Myyk) << int(mrYes);
+    QTest::newRow("menu sheet, No") << int(ChildKind::Myyk) << int(mrNo);
+}
+
+void TestDocuments::markedLineAsksAtClose()
+{
+    QFETCH(int, kind);
+    QFETCH(int, answer);
+    App a;
+    QVERIFY(a.ready());
+    const bool purchase = kind == int(ChildKind::Ost);
+    const QString lines = purchase ? QStringLiteral("ost_d") : QStringLiteral("myyk_d");
+    if (purchase) {
+        a.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma, summa) "
+                                 "values (50, 1, '2024-03-01', 1, 'Laojääk', 2)"));
+        a.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (50, 12, 1, 2)"));
+    } else {
+        a.db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (50, 1, '2024-03-05')"));
+        a.db.exec(QStringLiteral(
+            "insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (50, 12, 1, 0, 0, 0)"));
+    }
+    auto* w = a.open<TFDocument>(ChildKind(kind));
+    w->Pages->setCurrentWidget(w->TabSheet2);
+    QCOMPARE(w->IB_Grid1->model()->rowCount(), 1);
+    press(w->IB_UpdateBar2, UpdateBar::Delete);
+    QCOMPARE(w->IB_Grid1->dataSource()->dataSet()->state(), DataSetState::Delete);
+
+    a.presenter.answers = {answer};
+    a.closeAll();
+    QCOMPARE(a.presenter.questions, QStringList{QStringLiteral("Rida on kustutamiseks märgitud. Kas kustutada?")});
+    QCOMPARE(a.count(QStringLiteral("select count(*) from %1").arg(lines)), answer == mrYes ? 0 : 1);
+    QVERIFY(a.window.mdiArea()->subWindowList().isEmpty());
+    QVERIFY(a.presenter.standardErrors.isEmpty());
+}
+
+void TestDocuments::typingIntoNoLinesStartsOne_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("purchase") << int(ChildKind::Ost);
+    QTest::newRow("menu sheet") << int(ChildKind::Myyk);
+}
+
+// Typing into a document's lines while it has none starts the first line, as a spreadsheet does.
+void TestDocuments::typingIntoNoLinesStartsOne()
+{
+    QFETCH(int, kind);
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFDocument>(ChildKind(kind));
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    DbGrid* lines = w->IB_Grid1;
+    lines->setFocus();
+    QCOMPARE(lines->model()->rowCount(), 0);
+    enter(lines, QStringLiteral("13"));
+    DataSet* ds = lines->dataSource()->dataSet();
+    QCOMPARE(ds->rowCount(), 1);
+    QCOMPARE(ds->state(), DataSetState::Insert);
+    QCOMPARE(ds->value(QStringLiteral("KAUP")).toInt(), 13);
+    QCOMPARE(cell(lines, 0, QStringLiteral("Toiduaine")), QStringLiteral("Õun"));
+    QCOMPARE(column(lines), QStringLiteral("Toiduaine"));
+    QVERIFY(a.presenter.standardErrors.isEmpty());
+}
+
+// A line that lacks what it needs is refused in words when it is saved, by its bar or by closing
+// the window, and nothing of it is stored.
+void TestDocuments::incompleteLineIsRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("typed"); // cell by cell from the code
+    QTest::addColumn<QString>("error");
+    QTest::newRow("purchase without quantity")
+        << int(ChildKind::Ost) << QStringList{"12", "", "", "3"} << "Ostu real puudub kogus. Kogus ei saa olla 0.";
+    QTest::newRow("purchase without sum")
+        << int(ChildKind::Ost) << QStringList{"12", "", "2"} << "Ostu real puudub summa.";
+    QTest::newRow("menu sheet, negative") << int(ChildKind::Myyk) << QStringList{"12", "", "1", "-2"}
+                                          << "Menüülehe kogus ei saa olla negatiivne (Lõuna: -2).";
+}
+
+void TestDocuments::incompleteLineIsRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, error);
+    App a;
+    QVERIFY(a.ready());
+    a.addOpeningBalance();
+    auto* w = a.open<TFDocument>(ChildKind(kind));
+    press(w->IB_UpdateBar1, UpdateBar::Insert);
+    press(w->IB_UpdateBar2, UpdateBar::Insert);
+    DbGrid* lines = w->IB_Grid1;
+    for (qsizetype i = 0; i + 1 < typed.size(); ++i)
+        enter(lines, typed[i]);
+    QTest::keyClicks(lines, typed.last().left(1)); // opens the cell's editor
+    QTest::keyClicks(QApplication::focusWidget(), typed.last().mid(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(a.presenter.errors, QStringList{error});
+    DataSet* ds = lines->dataSource()->dataSet();
+    QCOMPARE(ds->state(), DataSetState::Insert);
+
+    a.closeAll(); // saving at close refuses the same way and keeps the window
+    QCOMPARE(a.presenter.errors, (QStringList{error, error}));
+    QCOMPARE(a.window.mdiArea()->subWindowList().size(), 1);
+    const QString table = kind == int(ChildKind::Ost) ? QStringLiteral("ost_d") : QStringLiteral("myyk_d");
+    QCOMPARE(a.count(QStringLiteral("select count(*) from %1").arg(table)), 0);
 }
 
 QTEST_MAIN(TestDocuments)

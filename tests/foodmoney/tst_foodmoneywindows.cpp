@@ -178,10 +178,15 @@ void TestFoodMoneyWindows::paymentsWindow()
     QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][0].toDouble(), 85.0);
     QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][1].toDouble(), 12.0);
     bar->action(UpdateBar::Refresh)->trigger();
-    // Money shows its cents; what is typed is kept to the cent at once, as the database keeps it.
+    // Money shows its cents; typed money with more decimals, or more than the column holds, is
+    // refused in words before it reaches the database.
     QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("KOKKU")))).toString(), QStringLiteral("92,00"));
     QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("TASU")))).toString(), QStringLiteral("80,00"));
-    QVERIFY(model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QStringLiteral("1,234")));
+    for (const char* typed : {"1,234", "1e18", "10000000000000000"})
+        QVERIFY(!model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QString::fromLatin1(typed)));
+    QCOMPARE(a.shownErrors.size(), 3);
+    QVERIFY2(a.shownErrors[2].contains(QStringLiteral("on liiga suur")), qPrintable(a.shownErrors[2]));
+    QVERIFY(model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QStringLiteral("1,23")));
     QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("TASUTUD")))).toString(), QStringLiteral("1,23"));
     bar->action(UpdateBar::Post)->trigger();
     QCOMPARE(a.db.scalar(QStringLiteral("select tasutud from tasu where lapsid = 1")).toDouble(), 1.23);

@@ -9,6 +9,8 @@
 #include "tests/widgets/WidgetEnv.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -213,13 +215,24 @@ void TestDbControls::dateEditWritesAndShowsNoDateAsBlank()
     QVERIFY(w.show());
     DbDateEdit* edit = w.control;
 
-    QVERIFY(edit->calendarPopup());
+    QVERIFY(edit->findChild<QAction*>(QStringLiteral("kelvoCalendarButton")));
     QCOMPARE(edit->text(), QStringLiteral("01.03.2024"));
-    QTest::keyClick(edit, Qt::Key_Up); // the day steps on
-    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("2.3.24"));
     QCOMPARE(ds->state(), DataSetState::Edit);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 2)));
+    // The calendar's day is written as a typed one.
+    edit->findChild<QAction*>(QStringLiteral("kelvoCalendarButton"))->trigger();
+    auto* calendar = edit->findChild<QCalendarWidget*>(QStringLiteral("kelvoCalendar"));
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 2));
+    emit calendar->activated(QDate(2024, 3, 9));
+    QCOMPARE(edit->text(), QStringLiteral("09.03.2024"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(ds->value(QStringLiteral("KUUP")), QVariant(QDate(2024, 3, 9)));
     ds->next();
-    QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m where id = 1")).toDate(), QDate(2024, 3, 2));
+    QCOMPARE(e.db.scalar(QStringLiteral("select kuup from ost_m where id = 1")).toDate(), QDate(2024, 3, 9));
     QVERIFY(edit->text().trimmed().isEmpty());
     QCOMPARE(ds->state(), DataSetState::Browse); // showing "no date" writes nothing
 }

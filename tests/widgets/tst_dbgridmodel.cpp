@@ -62,6 +62,8 @@ private slots:
     void valuesAreWrittenAsEstoniansWriteThem();
     void typedNumbers_data();
     void typedNumbers();
+    void numbersFitTheirColumn_data();
+    void numbersFitTheirColumn();
     void checkBoxColumnsAndEditability();
     void editsGoToTheCurrentRowOnly();
     void stateColoursOfRows();
@@ -206,6 +208,13 @@ void TestDbGridModel::typedNumbers_data()
     QTest::newRow("empty is null") << number << "" << QVariant() << "";
     QTest::newRow("letters") << number << "abc" << QVariant() << "„abc“ ei ole arv";
     QTest::newRow("two separators") << number << "1,2,3" << QVariant() << "„1,2,3“ ei ole arv";
+    QTest::newRow("exponent") << number << "1e3" << QVariant() << "„1e3“ ei ole arv";
+    QTest::newRow("plus sign") << number << "+5" << QVariant() << "„+5“ ei ole arv";
+    QTest::newRow("minus") << number << "-2,5" << QVariant(-2.5) << "";
+    QTest::newRow("no whole part") << number << ",5" << QVariant(0.5) << "";
+    QTest::newRow("blank inside a group") << number << "1 2" << QVariant() << "„1 2“ ei ole arv";
+    QTest::newRow("point for thousands") << number << "1.234,56" << QVariant() << "„1.234,56“ ei ole arv";
+    QTest::newRow("a minus alone") << number << "-" << QVariant() << "„-“ ei ole arv";
     QTest::newRow("whole") << integer << "12" << QVariant(qlonglong(12)) << "";
     QTest::newRow("fraction for a whole") << integer << "2,5" << QVariant() << "„2,5“ ei ole täisarv";
 }
@@ -221,6 +230,65 @@ void TestDbGridModel::typedNumbers()
     const auto result = valueFromText(makeField(FieldType(type)), typed, &message);
     QCOMPARE(result.has_value(), error.isEmpty());
     QCOMPARE(message, error);
+    if (result)
+        QCOMPARE(*result, value);
+}
+
+// A number is stored as typed or refused: never rounded to the column, never beyond what the
+// column's type holds (the engine's own overflow would reach the user in English).
+void TestDbGridModel::numbersFitTheirColumn_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("value"); // invalid: refused
+    QTest::addColumn<QString>("error");
+    const int number = int(FieldType::Number);
+    const int integer = int(FieldType::Integer);
+    // NUMERIC(15,2): money.
+    QTest::newRow("money") << number << 2 << 8 << "18,16" << QVariant(18.16) << "";
+    QTest::newRow("money, three decimals") << number << 2 << 8 << "2,345" << QVariant()
+                                           << "„2,345“ on liiga täpne: veerus „X“ on kuni 2 kohta pärast koma";
+    QTest::newRow("money, 18,165") << number << 2 << 8 << "18,165" << QVariant()
+                                   << "„18,165“ on liiga täpne: veerus „X“ on kuni 2 kohta pärast koma";
+    QTest::newRow("money, trailing zero") << number << 2 << 8 << "2,340" << QVariant(2.34) << "";
+    QTest::newRow("money, largest") << number << 2 << 8 << "9 999 999 999 999,99" << QVariant(9999999999999.99) << "";
+    QTest::newRow("money, too large") << number << 2 << 8 << "10000000000000000" << QVariant()
+                                      << "„10000000000000000“ on liiga suur: veerus „X“ on kuni 13 kohta enne koma";
+    QTest::newRow("money, leading zeros") << number << 2 << 8 << "00000000000000012,5" << QVariant(12.5) << "";
+    QTest::newRow("NUMERIC(9,3)") << number << 3 << 4 << "1000000" << QVariant()
+                                  << "„1000000“ on liiga suur: veerus „X“ on kuni 6 kohta enne koma";
+    // DOUBLE PRECISION: quantities.
+    QTest::newRow("double") << number << 0 << 8 << "0,125" << QVariant(0.125) << "";
+    QTest::newRow("double, too large") << number << 0 << 8 << "1000000000000000000" << QVariant()
+                                       << "„1000000000000000000“ on liiga suur: veerus „X“ on kuni 15 kohta enne koma";
+    QTest::newRow("double, too many digits")
+        << number << 0 << 8 << "1,0000000000000001" << QVariant()
+        << "„1,0000000000000001“ on liiga täpne: veerus „X“ on kuni 15 tüvenumbrit";
+    // INTEGER and SMALLINT.
+    QTest::newRow("integer, largest") << integer << 0 << 4 << "2147483647" << QVariant(qlonglong(2147483647)) << "";
+    QTest::newRow("integer, too large") << integer << 0 << 4 << "2147483648" << QVariant()
+                                        << "„2147483648“ on liiga suur: veergu „X“ mahub arv kuni 2147483647";
+    QTest::newRow("smallint, too large") << integer << 0 << 2 << "-40000" << QVariant()
+                                         << "„-40000“ on liiga suur: veergu „X“ mahub arv kuni 32767";
+}
+
+void TestDbGridModel::numbersFitTheirColumn()
+{
+    QFETCH(int, type);
+    QFETCH(int, scale);
+    QFETCH(int, bytes);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    Field f = makeField(FieldType(type));
+    f.scale = scale;
+    f.size = bytes;
+    QString message;
+    const auto result = valueFromText(f, typed, &message);
+    QCOMPARE(message, error);
+    QCOMPARE(result.has_value(), error.isEmpty());
     if (result)
         QCOMPARE(*result, value);
 }

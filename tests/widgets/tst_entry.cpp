@@ -2,6 +2,7 @@
 // editor left open on it: for every way of leaving the cell and every kind of column.
 
 #include "platform/dataset/Abort.h"
+#include "platform/fb/DatabaseError.h"
 #include "platform/widgets/DataControl.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/DbGridModel.h"
@@ -175,7 +176,18 @@ void TestEntry::leavingACell_data()
     } kinds[] = {
         {"number", "KOGUS", "2,5", 2.5, ""},
         {"number refused", "KOGUS", "5kg", {}, "„5kg“ ei ole arv."},
-        {"money", "HIND", "1,234", 1.23, ""},
+        {"money", "HIND", "1,23", 1.23, ""},
+        {"money with more decimals",
+         "HIND",
+         "1,234",
+         {},
+         "„1,234“ on liiga täpne: veerus „HIND“ on kuni 2 kohta pärast koma."},
+        {"money too large",
+         "HIND",
+         "10000000000000000",
+         {},
+         "„10000000000000000“ on liiga suur: veerus „HIND“ on kuni 13 kohta enne koma."},
+        {"exponent", "KOGUS", "1e3", {}, "„1e3“ ei ole arv."},
         {"money refused", "HIND", "x5", {}, "„x5“ ei ole arv."},
         {"date", "KUUP", "24.11.2026", QDate(2026, 11, 24), ""},
         {"date refused", "KUUP", "31.02.2026", {}, "„31.02.2026“ ei ole kuupäev."},
@@ -384,8 +396,12 @@ void TestEntry::storedValuesAreShownAsStored()
     const DbGridModel* model = w.grid->gridModel();
     // Money without a format of its own shows its two decimals.
     QCOMPARE(model->data(w.cell(0, QStringLiteral("SUMMA"))).toString(), QStringLiteral("4,00"));
-    m.documents->setValue(QStringLiteral("SUMMA"), QStringLiteral("1,235"));
-    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 1.24); // rounded at once, as stored
+    // Typed text with more decimals than the column keeps is refused; a computed value is
+    // rounded at once, as it will be stored.
+    QVERIFY_THROWS_EXCEPTION(fb::Error, m.documents->setValue(QStringLiteral("SUMMA"), QStringLiteral("1,235")));
+    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 4.0);
+    m.documents->setValue(QStringLiteral("SUMMA"), 1.235);
+    QCOMPARE(m.documents->value(QStringLiteral("SUMMA")).toDouble(), 1.24);
     m.documents->setValue(QStringLiteral("SUMMA"), -0.001);
     QCOMPARE(model->data(w.cell(0, QStringLiteral("SUMMA"))).toString(), QStringLiteral("0,00"));
 }
