@@ -126,6 +126,8 @@ ImportPlan matchPayments(TDModul& modul, const CamtFile& file)
 
 ImportPlan storePayments(TDModul& modul, const CamtFile& file)
 {
+    // A payment being typed in the payments window is saved first, and never over the import after.
+    modul.saveFeeEdits();
     UnitOfWork work(modul.Trans);
     worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
     monthclose::refuseIfClosed(modul, modul.InstitutionId, modul.monthStart());
@@ -195,6 +197,7 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file)
             throw fb::Error(QStringLiteral("Sööja %1 kuu toiduraha rida puudub.").arg(it.value().second));
     }
     work.commit();
+    modul.rereadFees();
     return plan;
 }
 
