@@ -214,6 +214,8 @@ ImportPlan matchPayments(TDModul& modul, const CamtFile& file, ImportChoice choi
 
 ImportPlan storePayments(TDModul& modul, const CamtFile& file, ImportChoice choice)
 {
+    // A payment being typed in the payments window is saved first, and never over the import after.
+    modul.saveFeeEdits();
     UnitOfWork work(modul.Trans);
     worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
     monthclose::refuseIfClosed(modul, modul.InstitutionId, modul.monthStart());
@@ -293,6 +295,7 @@ ImportPlan storePayments(TDModul& modul, const CamtFile& file, ImportChoice choi
             throw fb::Error(QStringLiteral("Sööja %1 kuu toiduraha rida puudub.").arg(it.value().second));
     }
     work.commit();
+    modul.rereadFees();
     return plan;
 }
 

@@ -230,9 +230,6 @@ void BankImportDialog::storeClick()
             showPlan(stored);
             storeButton->setEnabled(false);
             m_loaded = false;
-            // An open payments window shows the new paid amounts, and never saves its old ones over them.
-            if (m_modul.QTasu.state() == DataSetState::Browse)
-                m_modul.QTasu.refresh();
             if (stored.matchedCount > 0)
                 MsgBox(3, QStringLiteral("Lisatud %d makset kokku %s EUR."), stored.matchedCount,
                        centsText(stored.matchedCents).replace(u'.', u','));

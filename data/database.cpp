@@ -210,7 +210,11 @@ void TDModul::setUpCatalogue()
                                 "     , (tasu+volg) as Kokku\n     , TASUTUD\n     , KUUP\nFROM TASU\n"
                                 "JOIN LAPS on lapsid=id\nwhere asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2\n"
                                 "order by grupp,nimi\nfor update"));
-    QTasu.setUpdateSql(QStringLiteral("update tasu set volg=:volg,tasutud=:tasutud where lapsid=:lapsid and kuup=:kuup"));
+    // Only the paid amount is typed here; it is written only over the value the window read, so
+    // that a bank import or another seat's entry made meanwhile is never undone.
+    QTasu.setUpdateSql(QStringLiteral("update tasu set tasutud=:tasutud where lapsid=:lapsid and kuup=:kuup "
+                                      "and tasutud is not distinct from :old_tasutud"));
+    QTasu.setKeepCurrentRow(true);
     QTasu.setInsertAllowed(false);
     QTasu.setDeleteAllowed(false);
     label(QTasu, "NIMI", "Nimi");
@@ -225,7 +229,9 @@ void TDModul::setUpCatalogue()
     width(QTasu, "VOLG", 78);
     width(QTasu, "TASUTUD", 87);
     width(QTasu, "KOKKU", 94);
-    for (const char* c : {"GRUPP", "NIMI", "TASU", "KOKKU"})
+    width(QTasu, "NIMI", 170);
+    // The debt is carried from the month before by the calculation.
+    for (const char* c : {"GRUPP", "NIMI", "TASU", "VOLG", "KOKKU"})
         QTasu.columnSettings(QString::fromLatin1(c)).readOnly = true;
     hide(QTasu, {"LAPSID", "KUUP"});
 
@@ -282,6 +288,18 @@ void TDModul::setUpCatalogue()
     QVersion.setSql(QStringLiteral("select ver from version for update"));
     QVersion.setReadOnly(true);
     Script1.setScript(resourceText(QStringLiteral(":/sql/upgrade.sql")));
+}
+
+void TDModul::saveFeeEdits()
+{
+    if (QTasu.isActive())
+        QTasu.checkBrowseMode();
+}
+
+void TDModul::rereadFees()
+{
+    if (QTasu.isActive() && !QTasu.isEditing())
+        QTasu.refresh();
 }
 
 bool TDModul::checkSchema()

@@ -77,6 +77,12 @@ public:
     // The outgoings window's line dataset while that window exists.
     DataSet* QMyykD = nullptr;
 
+    // The jobs that write the eaters' fee rows (the calculation, the bank import) call these
+    // around their work: the payments window's pending row is saved first, as closing the window
+    // saves it (a refusal throws, and the job does not start), and its rows are read again after.
+    void saveFeeEdits();
+    void rereadFees();
+
     // The schema version probe: when the version table cannot be read, the upgrade script runs;
     // then the lock table of the seats is added when missing. A failure is shown with ErrorBox.
     // Returns false when either failed.

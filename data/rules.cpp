@@ -212,6 +212,26 @@ void confirmDocumentDate(DataSet& document)
         throw Abort();
 }
 
+QString moneyText(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("tühi") : QString::number(v.toDouble(), 'f', 2).replace(u'.', u',');
+}
+
+// The payments window wrote over no one: what was typed is named, the row shows what is stored.
+QString QTasuChangedElsewhere(DataSet& ds, const std::vector<QVariant>& typed, bool found)
+{
+    const QString name = typed[size_t(ds.fieldIndex(QStringLiteral("NIMI")))].toString();
+    const QString mine = moneyText(typed[size_t(ds.fieldIndex(QStringLiteral("TASUTUD")))]);
+    if (!found)
+        return QStringLiteral("Sööja „%1“ rida on vahepeal mujal kustutatud. Teie sisestatud tasutud summat %2 "
+                              "ei salvestatud.")
+            .arg(name, mine);
+    return QStringLiteral("Sööja „%1“ rida on vahepeal mujal muudetud (teisel töökohal, panga väljavõtte importi "
+                          "või arvutusega). Tasutud on nüüd %2. Teie sisestatud summat %3 ei salvestatud; kui see "
+                          "on õige, sisestage see uuesti.")
+        .arg(name, moneyText(ds.value(QStringLiteral("TASUTUD"))), mine);
+}
+
 bool mentions(const fb::DatabaseError& e, const char* text)
 {
     return e.message().contains(QString::fromLatin1(text), Qt::CaseInsensitive);
@@ -283,6 +303,7 @@ void bindRules(TDModul& modul)
     };
     modul.QOstD.validateField = QOstDValidateField;
     modul.QOstD.beforePost = QOstDBeforePost;
+    modul.QTasu.changedElsewhere = QTasuChangedElsewhere;
     modul.QOstD.afterPost = updateDocumentTotal;
     modul.QOstD.afterDelete = updateDocumentTotal;
     modul.QOstM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("ost_d")); };

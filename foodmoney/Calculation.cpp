@@ -210,6 +210,8 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         if (progress)
             progress(done, steps);
     };
+    // The fees are written anew: a payment being typed is saved before, never over them after.
+    modul.saveFeeEdits();
     QString failure;
     bool refused = false;
     {
@@ -234,6 +236,7 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         }
         stepDone(steps);
     }
+    modul.rereadFees();
     // Shown once the busy cursor and the progress are gone.
     if (!failure.isEmpty())
         ErrorBoxText(failure);

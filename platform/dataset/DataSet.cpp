@@ -777,6 +777,7 @@ void DataSet::post()
     if (beforePost)
         beforePost(*this);
     Record& r = currentRecord();
+    bool changed = false;
     for (const Field& f : m_fields) {
         const QVariant& v = r.values[size_t(f.index)];
         // Blanks are no value either.
@@ -789,9 +790,11 @@ void DataSet::post()
         if (m_state == DataSetState::Insert)
             translated([&] { writeInsert(r); });
         else if (m_modified)
-            translated([&] { writeUpdate(r); });
+            translated([&] { changed = !writeUpdate(r); });
         m_transaction.autoCommit();
     }
+    if (changed)
+        rereadChangedRow();
     Record& posted = currentRecord();
     const bool wasNew = posted.inserted;
     posted.inserted = false;
@@ -1235,7 +1238,7 @@ QString DataSet::keyCondition()
     return parts.join(QStringLiteral(" and "));
 }
 
-void DataSet::writeUpdate(Record& r)
+bool DataSet::writeUpdate(Record& r)
 {
     m_transaction.noteWrite();
     Writer& w = writer();
@@ -1250,9 +1253,12 @@ void DataSet::writeUpdate(Record& r)
             st.setParam(name, (old ? m_saved : r).values[size_t(fi)]);
         }
         st.execute(tra);
-        if (st.rowsAffected() == 0)
+        if (st.rowsAffected() == 0) {
+            if (changedElsewhere)
+                return false;
             throw fb::Error(QStringLiteral("Rida on vahepeal muudetud või kustutatud. Värskendage andmeid."));
-        return;
+        }
+        return true;
     }
     QStringList sets;
     std::vector<QVariant> values;
@@ -1266,7 +1272,7 @@ void DataSet::writeUpdate(Record& r)
         values.push_back(v);
     }
     if (sets.isEmpty())
-        return;
+        return true;
     fb::Statement& st =
         w.statement(tra, QStringLiteral("update %1 set %2 where %3").arg(w.table, sets.join(u", "), keyCondition()));
     for (size_t i = 0; i < values.size(); ++i)
@@ -1275,6 +1281,30 @@ void DataSet::writeUpdate(Record& r)
     st.execute(tra);
     if (st.rowsAffected() == 0)
         throw fb::Error(QStringLiteral("Rida on vahepeal muudetud või kustutatud. Värskendage andmeid."));
+    return true;
+}
+
+// What is typed is not written over a row that another writer changed: the user sees the row as
+// it now is and is told what was typed.
+void DataSet::rereadChangedRow()
+{
+    const std::vector<QVariant> typed = currentRecord().values;
+    std::vector<QVariant> key;
+    for (int k : writer().keyFields)
+        key.push_back(m_saved.values[size_t(k)]);
+    const QByteArray dbKey = m_saved.dbKey;
+    cancel();
+    checkDetailsBrowseMode();
+    refreshAt(key, dbKey, m_current);
+    bool found = m_current >= 0;
+    if (found) {
+        const Record& now = m_records[size_t(recordAt(m_current))];
+        for (size_t k = 0; found && k < key.size(); ++k)
+            found = sameValue(now.values[size_t(writer().keyFields[k])], key[k]);
+        if (found && key.empty())
+            found = now.dbKey == dbKey;
+    }
+    throw fb::Error(changedElsewhere(*this, typed, found));
 }
 
 void DataSet::writeDelete(const Record& r)

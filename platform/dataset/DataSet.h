@@ -179,6 +179,10 @@ public:
     std::function<void(DataSet&)> beforeCancel;
     std::function<QVariant(DataSet&, int row, const Field& field)> calculateField;
     std::function<void(DataSet&, const Field& field)> validateField;
+    // An update statement with ":OLD_" values that found its row no longer as it was read: the
+    // edit is given up, the rows are read again (the same row current, when it still exists) and
+    // post throws an error with this event's text, given the values that were typed.
+    std::function<QString(DataSet&, const std::vector<QVariant>& typed, bool rowFound)> changedElsewhere;
 
 signals:
     void stateChanged(DataSetState state);
@@ -228,7 +232,9 @@ private:
     QVariant coerce(const Field& f, const QVariant& v) const;
     QString indexKey(const Field& f, const QVariant& v) const;
     void writeInsert(Record& r);
-    void writeUpdate(Record& r);
+    // False when an update with ":OLD_" values found no row and changedElsewhere is set.
+    bool writeUpdate(Record& r);
+    [[noreturn]] void rereadChangedRow();
     void writeDelete(const Record& r);
     Writer& writer();
 

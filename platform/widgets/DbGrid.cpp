@@ -277,6 +277,11 @@ void DbGrid::mousePressEvent(QMouseEvent* event)
     if (holdRefusedEditor())
         return;
     QTableView::mousePressEvent(event);
+    // A move the dataset refused has put the grid back on its row before the press selected the
+    // clicked cell: the highlight goes back to the current row too.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !selectionModel()->isSelected(current))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 // Tab moves from cell to cell; past the last cell of the last row (or back before the first) it

@@ -455,12 +455,9 @@ void TestCalculation::paymentsAndTheNextMonthsDebt()
     DataSet& fees = k.modul.QTasu;
     fees.open();
     QCOMPARE(fees.rowCount(), 1);
-    fees.setValue(QStringLiteral("VOLG"), QStringLiteral("10"));
     fees.setValue(QStringLiteral("TASUTUD"), QStringLiteral("85,00"));
     fees.post();
-    QCOMPARE(fees.value(QStringLiteral("KOKKU")).toDouble(), 80.0); // computed by the query...
-    fees.refresh();
-    QCOMPARE(fees.value(QStringLiteral("KOKKU")).toDouble(), 90.0); // ...so it follows once read again
+    QCOMPARE(k.fee(1, QDate(2024, 3, 1)), QStringLiteral("80.00|20|0.00|85.00"));
     QVERIFY_THROWS_EXCEPTION(fb::Error, fees.insert());
     QVERIFY_THROWS_EXCEPTION(fb::Error, fees.deleteRow());
     QCOMPARE(k.db.scalar(QStringLiteral("select count(*) from tasu")).toInt(), 1);
@@ -468,7 +465,7 @@ void TestCalculation::paymentsAndTheNextMonthsDebt()
 
     k.select(4, 2024);
     QCOMPARE(k.calculate(), JobResult::Done);
-    QCOMPARE(k.fee(1, QDate(2024, 4, 1)), QStringLiteral("0.00|0|5.00|0.00"));
+    QCOMPARE(k.fee(1, QDate(2024, 4, 1)), QStringLiteral("0.00|0|-5.00|0.00"));
 
     // Calculating March again recomputes its fee and debt but keeps the payment recorded.
     k.select(3, 2024);

@@ -15,6 +15,7 @@
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/UpdateBar.h"
 #include "tests/fixtures/AppEnv.h"
+#include "tests/foodmoney/KindergartenApp.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -27,15 +28,7 @@
 
 namespace {
 
-struct App : AppEnv {
-    App()
-    {
-        if (!modul.checkSchema())
-            qFatal("the schema upgrade failed");
-        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
-        db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad) values (1, 1, 'Mari', 'A', 'HL', 'ETKNR')"));
-        db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad) values (2, 1, 'Jüri', 'B', 'L', 'ETK')"));
-    }
+struct App : KindergartenApp {
     void select() { confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 6, 2026); }
     int days(int eater) { return db.scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = ?"), {eater}).toInt(); }
 };
@@ -164,7 +157,7 @@ void TestFoodMoneyWindows::paymentsWindow()
     auto* model = qobject_cast<DbGridModel*>(w->IB_Grid1->model());
     QCOMPARE(headers(model), (QStringList{"Grupp", "Nimi", "Tasu", "Võlg", "Kokku", "Tasutud"}));
     QCOMPARE(model->rowCount(), 1); // June only
-    for (const char* column : {"GRUPP", "NIMI", "TASU", "KOKKU"})
+    for (const char* column : {"GRUPP", "NIMI", "TASU", "VOLG", "KOKKU"})
         QVERIFY(!(model->flags(model->index(0, model->column(QString::fromLatin1(column)))) & Qt::ItemIsEditable));
     UpdateBar* bar = w->IB_UpdateBar1;
     QVERIFY(bar->action(UpdateBar::Insert)->isVisible() && !bar->action(UpdateBar::Insert)->isEnabled());
@@ -172,15 +165,15 @@ void TestFoodMoneyWindows::paymentsWindow()
     QVERIFY(bar->action(UpdateBar::Refresh)->isEnabled());
 
     QVERIFY(model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QStringLiteral("85,00")));
-    QVERIFY(model->setData(model->index(0, model->column(QStringLiteral("VOLG"))), QStringLiteral("12")));
+    QVERIFY(!model->setData(model->index(0, model->column(QStringLiteral("VOLG"))), QStringLiteral("12")));
     bar->action(UpdateBar::Post)->trigger();
     QVERIFY(a.shownErrors.isEmpty());
     QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][0].toDouble(), 85.0);
-    QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][1].toDouble(), 12.0);
+    QCOMPARE(a.db.rows(QStringLiteral("select tasutud, volg from tasu where lapsid = 1"))[0][1].toDouble(), 10.0);
     bar->action(UpdateBar::Refresh)->trigger();
     // Money shows its cents; typed money with more decimals, or more than the column holds, is
     // refused in words before it reaches the database.
-    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("KOKKU")))).toString(), QStringLiteral("92,00"));
+    QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("KOKKU")))).toString(), QStringLiteral("90,00"));
     QCOMPARE(model->data(model->index(0, model->column(QStringLiteral("TASU")))).toString(), QStringLiteral("80,00"));
     for (const char* typed : {"1,234", "1e18", "10000000000000000"})
         QVERIFY(!model->setData(model->index(0, model->column(QStringLiteral("TASUTUD"))), QString::fromLatin1(typed)));
