@@ -60,7 +60,7 @@ TFToiduraha::TFToiduraha(QWidget* parent)
     IB_UpdateBar1->hide();
     IB_SearchBar1->hide();
     SpeedButton2 = flatButton(Panel1, QStyle::SP_FileDialogDetailedView,
-                              QStringLiteral("Söögikordade genereerimine kõigiile sööjatele"));
+                              QStringLiteral("Söögikordade genereerimine kõigile sööjatele"));
     Calculation = flatButton(Panel1, QStyle::SP_DialogApplyButton, QStringLiteral("Toiduraha arvutus"));
     const int stretch = panelLayout()->count() - 1;
     panelLayout()->insertWidget(stretch, SpeedButton2);

@@ -13,6 +13,7 @@
 #include "registers/Lapsed.h"
 #include "registers/Toiduained.h"
 #include "tests/fixtures/AppEnv.h"
+#include "tests/fixtures/CutTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,6 +54,7 @@ private slots:
     void reselectionGivesUpARefusedRow();
     void noInstitutionShowsAnEmptyWindow();
     void placementIsStored();
+    void textsAreWholeAtTheDefaultSize();
 };
 
 void TestRegisters::institutionsWindowOpensOnce()
@@ -189,6 +191,22 @@ void TestRegisters::placementIsStored()
     const QString text = QString::fromUtf8(ini.readAll());
     QVERIFY2(text.contains(QStringLiteral("[TFToiduained]")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("[Database]")));
+}
+
+void TestRegisters::textsAreWholeAtTheDefaultSize()
+{
+    App a;
+    // The longest group name of the sample data, in capitals as typed.
+    a.db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (3, 1, 'Kati', 'MESIMUMMID')"));
+    a.select(1);
+    const DbGrid* eaters = a.open<TFLapsed>(ChildKind::Lapsed)->IB_Grid1;
+    for (const DbGrid* grid : std::initializer_list<const DbGrid*>{
+             a.open<TFLadu>(ChildKind::Ladu)->IB_Grid1, eaters, a.open<TFToiduained>(ChildKind::Toiduained)->IB_Grid1})
+        QCOMPARE(cutHeadings(grid), QStringList());
+    int group = 0;
+    while (eaters->model()->headerData(group, Qt::Horizontal).toString() != QLatin1String("Grupp"))
+        ++group;
+    QVERIFY(showsWhole(eaters, group, QStringLiteral("MESIMUMMID")));
 }
 
 QTEST_MAIN(TestRegisters)
