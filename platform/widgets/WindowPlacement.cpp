@@ -93,6 +93,14 @@ void WindowPlacement::watchPlaced()
 void WindowPlacement::restore()
 {
     m_restored = true;
+    apply();
+    // A window that makes its placement in its own show is seen from here on.
+    watchPlaced();
+    remember();
+}
+
+void WindowPlacement::apply()
+{
     QWidget* w = placed();
     const IniFile ini(m_path);
     if (!w || !ini.contains(m_section, kWidth))

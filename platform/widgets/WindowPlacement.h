@@ -37,6 +37,7 @@ private:
     };
 
     QWidget* placed() const;
+    void apply();
     void watchPlaced();
     Seen current() const;
     void remember();

@@ -6,6 +6,7 @@
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/ini/IniFile.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/SearchBar.h"
@@ -54,6 +55,7 @@ private slots:
     void reselectionGivesUpARefusedRow();
     void noInstitutionShowsAnEmptyWindow();
     void placementIsStored();
+    void placementHoldsOverRestarts();
     void textsAreWholeAtTheDefaultSize();
 };
 
@@ -191,6 +193,26 @@ void TestRegisters::placementIsStored()
     const QString text = QString::fromUtf8(ini.readAll());
     QVERIFY2(text.contains(QStringLiteral("[TFToiduained]")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("[Database]")));
+}
+
+// A register destroyed with the main window at the program's end, opened again at the next start,
+// round after round: where the user put it.
+void TestRegisters::placementHoldsOverRestarts()
+{
+    App a;
+    const QRect placed(40, 30, 652, 476);
+    for (int start = 0; start < 3; ++start) {
+        a.open<TFLapsed>(ChildKind::Lapsed);
+        QMdiSubWindow* sub = a.window.mdiArea()->subWindowList().first();
+        if (start == 0)
+            sub->setGeometry(placed);
+        QCOMPARE(sub->geometry(), placed);
+        delete sub; // no close: the program ends
+        const IniFile ini(QStringLiteral("kelvo.ini"));
+        QCOMPARE(QRect(ini.intValue(u"TFLapsed", u"Left"), ini.intValue(u"TFLapsed", u"Top"),
+                       ini.intValue(u"TFLapsed", u"Width"), ini.intValue(u"TFLapsed", u"Height")),
+                 placed);
+    }
 }
 
 void TestRegisters::textsAreWholeAtTheDefaultSize()
