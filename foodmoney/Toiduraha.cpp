@@ -122,7 +122,7 @@ TFToiduraha::TFToiduraha(QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
     connect(Calculation, &QToolButton::clicked, this, [this] { guarded([this] { CalculationClick(); }); });
-    resize(560, 420);
+    resize(680, 420); // the eaters' columns in sight
 }
 
 void TFToiduraha::FormShow()

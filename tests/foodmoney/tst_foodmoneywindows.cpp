@@ -75,6 +75,7 @@ void TestFoodMoneyWindows::eatingDaysWindow()
     QCOMPARE(headers(w->IB_Grid1->model()),
              (QStringList{"Nimi", "Grupp", "Söögikorrad (HLOÕ)", "Söögipäevad (ETKNRLP)"}));
     QCOMPARE(cutHeadings(w->IB_Grid1), QStringList());
+    QVERIFY(allColumnsInSight(w->IB_Grid1));
 
     w->Pages->setCurrentWidget(w->TabSheet2);
     QCOMPARE(w->GruppText->text(), QStringLiteral("A"));

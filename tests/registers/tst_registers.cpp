@@ -229,6 +229,7 @@ void TestRegisters::textsAreWholeAtTheDefaultSize()
     while (eaters->model()->headerData(group, Qt::Horizontal).toString() != QLatin1String("Grupp"))
         ++group;
     QVERIFY(showsWhole(eaters, group, QStringLiteral("MESIMUMMID")));
+    QVERIFY(allColumnsInSight(eaters));
 }
 
 QTEST_MAIN(TestRegisters)
