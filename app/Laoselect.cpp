@@ -18,9 +18,6 @@
 
 namespace {
 
-const char* const kMonths[] = {"jaanuar", "veebruar", "märts", "aprill", "mai", "juuni",
-                               "juuli", "august", "september", "oktoober", "november", "detsember"};
-
 // The entry whose text is the typed text: a typed name counts only when it is a list entry.
 int entryIndex(const QComboBox* box)
 {
@@ -44,8 +41,8 @@ TDSelectLadu::TDSelectLadu(QMainWindow* mainWindow)
     Kuu = new QComboBox(this);
     Kuu->setEditable(true);
     Kuu->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* m : kMonths)
-        Kuu->addItem(QString::fromUtf8(m));
+    for (int month = 1; month <= 12; ++month)
+        Kuu->addItem(TDModul::monthName(month));
     Aasta = new QSpinBox(this);
     Aasta->setRange(kFirstYear, kLastYear);
     Aasta->setSingleStep(1);

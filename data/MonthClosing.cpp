@@ -356,10 +356,7 @@ Outcome change(TDModul& modul, int institutionId, QDate date, const QString& rea
 
 QString monthText(QDate month)
 {
-    QString text = TDModul::periodText(month.month(), month.year()).replace(QStringLiteral(". "), QStringLiteral(" "));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
+    return TDModul::periodText(month.month(), month.year());
 }
 
 QString closedText(QDate month)

@@ -50,13 +50,18 @@ void reportQuery(DataSet& ds, const char* sql)
 
 } // namespace
 
+QString TDModul::monthName(int month)
+{
+    static const char* names[] = {"jaanuar", "veebruar", "märts",     "aprill",   "mai",      "juuni",
+                                  "juuli",   "august",   "september", "oktoober", "november", "detsember"};
+    return month < 1 || month > 12 ? QString() : QString::fromUtf8(names[month - 1]);
+}
+
+// One form wherever a month is named: titles, messages, reports and file names.
 QString TDModul::periodText(int month, int year)
 {
-    static const char* names[] = {"Jaanuar", "Veebruar", "Märts", "Aprill", "Mai", "Juuni",
-                                  "Juuli", "August", "September", "Oktoober", "November", "Detsember"};
-    if (month < 1 || month > 12)
-        return QString();
-    return QString::fromUtf8(names[month - 1]) + QStringLiteral(". ") + QString::number(year);
+    const QString name = monthName(month);
+    return name.isEmpty() ? name : name + u' ' + QString::number(year);
 }
 
 TDModul::TDModul(const QString& iniPath, QObject* parent)
@@ -142,7 +147,6 @@ void TDModul::setUpCatalogue()
     label(QLapsed, "GRUPP", "Grupp");
     label(QLapsed, "SOOGID", "Söögikorrad (HLOÕ)");
     label(QLapsed, "PAEVAD", "Söögipäevad (ETKNRLP)");
-    width(QLapsed, "SOOGID", 111);
     hide(QLapsed, {"ID", "ASUTUSID", "LIIK"});
     QLapsed.columnSettings(QStringLiteral("NIMI")).required = true;
     QLapsed.setColorScheme(true);
@@ -157,6 +161,8 @@ void TDModul::setUpCatalogue()
     upper(QLapsedSel, {"GRUPP", "SOOGID", "PAEVAD"});
     label(QLapsedSel, "NIMI", "Nimi");
     label(QLapsedSel, "GRUPP", "Grupp");
+    label(QLapsedSel, "SOOGID", "Söögikorrad (HLOÕ)");
+    label(QLapsedSel, "PAEVAD", "Söögipäevad (ETKNRLP)");
     hide(QLapsedSel, {"ID", "ASUTUSID", "LIIK"});
     QLapsedSel.columnSettings(QStringLiteral("NIMI")).required = true;
     QLapsedSel.setColorScheme(true);

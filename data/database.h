@@ -39,6 +39,8 @@ public:
     // The month range: first day of the month (KUUP1), first day of the next month (KUUP2).
     QDate monthStart() const { return QDate(Year, Month, 1); }
     QDate monthEnd() const { return monthStart().addMonths(1); }
+    // "detsember 2026"; the month's name alone is the selection dialog's entry.
+    static QString monthName(int month);
     static QString periodText(int month, int year);
 
     // --- The catalogue

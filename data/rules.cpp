@@ -237,32 +237,44 @@ bool mentions(const fb::DatabaseError& e, const char* text)
     return e.message().contains(QString::fromLatin1(text), Qt::CaseInsensitive);
 }
 
-// What still refers to a row that was to be deleted, or what a new row lacks, in words.
-QString explain(const fb::DatabaseError& e)
+// What still refers to a row that was to be deleted or whose key was to change, or what a new
+// row lacks, in words. The engine says the same of a delete and of a key change: the dataset's
+// state tells them apart (a change is written in Edit).
+QString explain(const fb::DatabaseError& e, bool keyChange)
 {
     if (QString closed = monthclose::explain(e); !closed.isEmpty())
         return closed;
     const bool stillUsed = mentions(e, "references are present");
     struct Case {
         const char* constraint;
-        const char* whenUsed;
+        const char* whenDeleted;
+        const char* whenChanged;
         const char* whenMissing;
     };
     static const Case cases[] = {
-        {"FK_LAPS_ASUTUS", "Asutust ei saa kustutada: sellel on veel sööjaid.", "Sellist asutust ei ole."},
-        {"FK_OST_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel ostudokumente.", "Sellist asutust ei ole."},
-        {"FK_MYYK_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel menüülehti.", "Sellist asutust ei ole."},
+        {"FK_LAPS_ASUTUS", "Asutust ei saa kustutada: sellel on veel sööjaid.",
+         "Asutuse koodi ei saa muuta: kood on kasutusel sööjate nimekirjas.", "Sellist asutust ei ole."},
+        {"FK_OST_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel ostudokumente.",
+         "Asutuse koodi ei saa muuta: kood on kasutusel ostudokumentides.", "Sellist asutust ei ole."},
+        {"FK_MYYK_M_ASUTUS", "Asutust ei saa kustutada: sellel on veel menüülehti.",
+         "Asutuse koodi ei saa muuta: kood on kasutusel menüülehtedel.", "Sellist asutust ei ole."},
+        {"FK_ASUTUS_PANK", "Asutust ei saa kustutada: sellel on veel pangaandmed.",
+         "Asutuse koodi ei saa muuta: kood on kasutusel asutuse pangaandmetes.", "Sellist asutust ei ole."},
         {"FK_OST_D_KAUP", "Toiduainet ei saa kustutada: see on veel ostudokumentides.",
+         "Toiduaine koodi ei saa muuta: kood on kasutusel ostudokumentides.",
          "Sellise koodiga toiduainet ei ole. Valige toiduaine loendist."},
         {"FK_MYYK_D_KAUP", "Toiduainet ei saa kustutada: see on veel menüülehtedel.",
+         "Toiduaine koodi ei saa muuta: kood on kasutusel menüülehtedel.",
          "Sellise koodiga toiduainet ei ole. Valige toiduaine loendist."},
-        {"FK_SOOGIPAEVAD_LAPS", "Sööjat ei saa kustutada: tal on veel söögipäevi.", "Sellist sööjat ei ole."},
+        {"FK_SOOGIPAEVAD_LAPS", "Sööjat ei saa kustutada: tal on veel söögipäevi.",
+         "Sööja koodi ei saa muuta: kood on kasutusel söögipäevades.", "Sellist sööjat ei ole."},
         {"FK_TASU_LAPS", "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või makseid).",
+         "Sööja koodi ei saa muuta: kood on kasutusel toiduraha arvestustes (tasu, võlg või maksed).",
          "Sellist sööjat ei ole."},
     };
     for (const Case& c : cases)
         if (mentions(e, c.constraint))
-            return QString::fromUtf8(stillUsed ? c.whenUsed : c.whenMissing);
+            return QString::fromUtf8(!stillUsed ? c.whenMissing : keyChange ? c.whenChanged : c.whenDeleted);
     if (mentions(e, "PK_KAUP"))
         return QStringLiteral("Sellise koodiga toiduaine on juba olemas. Valige teine kood.");
     if (mentions(e, "PK_SOOGIPAEVAD"))
@@ -314,7 +326,8 @@ void bindRules(TDModul& modul)
 
     for (DataSet* ds : {&modul.QLadu, &modul.QLapsed, &modul.QLapsedSel, &modul.QToiduaine, &modul.QOstM,
                         &modul.QOstD, &modul.QMyykM, &modul.QTasu})
-        ds->setErrorTranslator(explain);
+        ds->setErrorTranslator(
+            [ds](const fb::DatabaseError& e) { return explain(e, ds->state() == DataSetState::Edit); });
 }
 
 void checkMenuSheetLine(DataSet& line)
@@ -331,5 +344,5 @@ void checkMenuSheetLine(DataSet& line)
 
 QString explainWriteError(const fb::DatabaseError& e)
 {
-    return explain(e);
+    return explain(e, false);
 }

@@ -60,7 +60,7 @@ TFToiduraha::TFToiduraha(QWidget* parent)
     IB_UpdateBar1->hide();
     IB_SearchBar1->hide();
     SpeedButton2 = flatButton(Panel1, QStyle::SP_FileDialogDetailedView,
-                              QStringLiteral("Söögikordade genereerimine kõigiile sööjatele"));
+                              QStringLiteral("Söögikordade genereerimine kõigile sööjatele"));
     Calculation = flatButton(Panel1, QStyle::SP_DialogApplyButton, QStringLiteral("Toiduraha arvutus"));
     const int stretch = panelLayout()->count() - 1;
     panelLayout()->insertWidget(stretch, SpeedButton2);
@@ -122,7 +122,7 @@ TFToiduraha::TFToiduraha(QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
     connect(Calculation, &QToolButton::clicked, this, [this] { guarded([this] { CalculationClick(); }); });
-    resize(560, 420);
+    resize(680, 420); // the eaters' columns in sight
 }
 
 void TFToiduraha::FormShow()

@@ -214,20 +214,25 @@ int DbGridModel::columnWidth(int column, const QFontMetrics& metrics) const
     const Field* f = field(column);
     if (!f)
         return 0;
+    // A heading is never cut, whatever width the column was given.
+    const int heading = metrics.horizontalAdvance(f->displayLabel()) + 12;
     if (f->settings.width > 0)
-        return f->settings.width;
+        return std::max(f->settings.width, heading);
     int chars = 10;
     if (isCheckBoxField(*f))
         chars = 3;
     else if (f->type == FieldType::Text)
         chars = std::clamp(f->size, 4, 30);
-    int content = metrics.averageCharWidth() * chars + 8;
+    // Capitals are wider than the average letter: a column typed in upper case holds its longest
+    // value whole.
+    int content = f->settings.upperCase ? metrics.horizontalAdvance(QString(chars, u'M')) + 8
+                                        : metrics.averageCharWidth() * chars + 8;
     // Digits are wider than the average letter: dates and numbers are measured as they print.
     if (f->type == FieldType::Date || f->type == FieldType::DateTime)
         content = std::max(content, metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12);
     else if (f->isNumeric())
         content = std::max(content, metrics.horizontalAdvance(QStringLiteral("0000000,00")) + 12);
-    return std::max(content, metrics.horizontalAdvance(f->displayLabel()) + 12);
+    return std::max(content, heading);
 }
 
 int DbGridModel::rowCount(const QModelIndex& parent) const

@@ -60,9 +60,10 @@ WindowPlacement::WindowPlacement(QWidget* window, QString iniPath, QString secti
 
 WindowPlacement::~WindowPlacement()
 {
-    // The window is still a QWidget here: its children go before the rest of it.
+    // The window is still a QWidget here: its children go before the rest of it. Its sub-window
+    // may already be half destroyed, so what was seen last is written.
     if (!m_saved && m_restored)
-        save();
+        write(m_seen);
 }
 
 QWidget* WindowPlacement::placed() const
@@ -76,9 +77,30 @@ QWidget* WindowPlacement::placed() const
     return m_window;
 }
 
+// Follows the moves, resizes and state changes of what is placed, from its first show on.
+void WindowPlacement::watchPlaced()
+{
+    QWidget* w = placed();
+    if (w == m_placed)
+        return;
+    if (m_placed && m_placed != m_window)
+        m_placed->removeEventFilter(this);
+    m_placed = w;
+    if (w && w != m_window)
+        w->installEventFilter(this);
+}
+
 void WindowPlacement::restore()
 {
     m_restored = true;
+    apply();
+    // A window that makes its placement in its own show is seen from here on.
+    watchPlaced();
+    remember();
+}
+
+void WindowPlacement::apply()
+{
     QWidget* w = placed();
     const IniFile ini(m_path);
     if (!w || !ini.contains(m_section, kWidth))
@@ -97,22 +119,46 @@ void WindowPlacement::restore()
         w->setWindowState(state);
 }
 
-void WindowPlacement::save()
+WindowPlacement::Seen WindowPlacement::current() const
 {
+    Seen seen;
     QWidget* w = placed();
     if (!w)
-        return;
-    IniFile ini(m_path);
-    const int state = storedState(w->windowState());
+        return seen;
+    seen.state = storedState(w->windowState());
     // A maximised MDI child does not know its normal geometry; the one stored before stays.
-    if (w->isWindow() || state == Normal) {
-        const QRect rect = w->isWindow() ? w->normalGeometry() : w->geometry();
-        ini.setValue(m_section, kLeft, QString::number(rect.x()));
-        ini.setValue(m_section, kTop, QString::number(rect.y()));
-        ini.setValue(m_section, kWidth, QString::number(rect.width()));
-        ini.setValue(m_section, kHeight, QString::number(rect.height()));
+    if (w->isWindow())
+        seen.rect = w->normalGeometry();
+    else if (seen.state == Normal)
+        seen.rect = w->geometry();
+    return seen;
+}
+
+// A maximised MDI child keeps the normal geometry it was last seen with.
+void WindowPlacement::remember()
+{
+    const Seen seen = current();
+    m_seen = Seen{seen.rect.isEmpty() ? m_seen.rect : seen.rect, seen.state};
+}
+
+void WindowPlacement::save()
+{
+    if (!placed())
+        return;
+    remember();
+    write(m_seen);
+}
+
+void WindowPlacement::write(const Seen& seen)
+{
+    IniFile ini(m_path);
+    if (!seen.rect.isEmpty()) {
+        ini.setValue(m_section, kLeft, QString::number(seen.rect.x()));
+        ini.setValue(m_section, kTop, QString::number(seen.rect.y()));
+        ini.setValue(m_section, kWidth, QString::number(seen.rect.width()));
+        ini.setValue(m_section, kHeight, QString::number(seen.rect.height()));
     }
-    ini.setValue(m_section, kState, QString::number(state));
+    ini.setValue(m_section, kState, QString::number(seen.state));
     m_saved = ini.save();
 }
 
@@ -122,9 +168,23 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Show) {
             if (!m_restored)
                 restore();
+            watchPlaced();
+            remember();
             m_saved = false;
         } else if (event->type() == QEvent::Close) {
             save();
+        }
+    }
+    if (watched == m_placed) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (m_placed->isVisible())
+                remember();
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -71,10 +71,10 @@ void TestAdmin::arguments_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "kelvo-admin 3.01";
     QTest::newRow("upgrade") << QStringList{"upgrade"} << 0 << "Andmebaas ./data/kelvo.gdb on ajakohane.";
     QTest::newRow("opening balance") << QStringList{"opening-balance"} + feb << 0
-                                     << "Veebruar. 2024: algsaldo on juba olemas.";
-    QTest::newRow("institution without a name") << institution("907") << 0 << "Toiduraha on arvutatud: , Veebruar. 2024.";
-    QTest::newRow("last year offered") << month("2100-12") << 0 << "Toiduraha on arvutatud: Lasteaed Päikesekiir, Detsember. 2100.";
-    QTest::newRow("first year offered") << month("2000-01") << 0 << "Toiduraha on arvutatud: Lasteaed Päikesekiir, Jaanuar. 2000.";
+                                     << "veebruar 2024: algsaldo on juba olemas.";
+    QTest::newRow("institution without a name") << institution("907") << 0 << "Toiduraha on arvutatud: , veebruar 2024.";
+    QTest::newRow("last year offered") << month("2100-12") << 0 << "Toiduraha on arvutatud: Lasteaed Päikesekiir, detsember 2100.";
+    QTest::newRow("first year offered") << month("2000-01") << 0 << "Toiduraha on arvutatud: Lasteaed Päikesekiir, jaanuar 2000.";
 
     QTest::newRow("nothing") << QStringList{} << 2 << "Kasutus:";
     QTest::newRow("unknown command") << QStringList{"kassa"} << 2 << "kelvo-admin: Tundmatu käsk „kassa“.";
@@ -145,7 +145,7 @@ void TestAdmin::storedNamesReachTheTerminalHarmless()
 {
     const AdminRun r = runAdmin(m_db->dir(), {"generate-days", "--institution", "908", "--month", "2024-02"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out, QStringLiteral("Söögikorrad on genereeritud: Lasteaed [2J Punane , Veebruar. 2024.\n"));
+    QCOMPARE(r.out, QStringLiteral("Söögikorrad on genereeritud: Lasteaed [2J Punane , veebruar 2024.\n"));
 
     const QString csv = m_db->dir() + QStringLiteral("/ostud.csv");
     const AdminRun report = runAdmin(m_db->dir(), {"report", "osturaport", "--institution", "1", "--month", "2024-02", "--csv", csv});

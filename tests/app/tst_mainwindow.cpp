@@ -211,9 +211,9 @@ void TestMainWindow::confirmingSetsTheSelection_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("period");
     QTest::addColumn<QDate>("end");
-    QTest::newRow("March 2001") << 0 << 3 << 2001 << 5 << "Märts. 2001" << QDate(2001, 4, 1);
-    QTest::newRow("December") << 1 << 12 << 2001 << 6 << "Detsember. 2001" << QDate(2002, 1, 1);
-    QTest::newRow("same name, other entry") << 2 << 1 << 2100 << 7 << "Jaanuar. 2100" << QDate(2100, 2, 1);
+    QTest::newRow("March 2001") << 0 << 3 << 2001 << 5 << "märts 2001" << QDate(2001, 4, 1);
+    QTest::newRow("December") << 1 << 12 << 2001 << 6 << "detsember 2001" << QDate(2002, 1, 1);
+    QTest::newRow("same name, other entry") << 2 << 1 << 2100 << 7 << "jaanuar 2100" << QDate(2100, 2, 1);
 }
 
 void TestMainWindow::confirmingSetsTheSelection()

@@ -1,5 +1,6 @@
 // The rules of the shared datasets, driven through the data module as the windows drive them.
 
+#include "data/MonthClosing.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "data/rules.h"
@@ -59,6 +60,8 @@ private slots:
     void institutionIsRequired();
     void monthRangeIsBound_data();
     void monthRangeIsBound();
+    void periodIsNamedInOneForm_data();
+    void periodIsNamedInOneForm();
     void patternsAreChecked_data();
     void patternsAreChecked();
     void newRowsGetTheirDefaults();
@@ -67,8 +70,8 @@ private slots:
     void documentDeleteIsAllOrNothing();
     void lineShowsItsUnit();
     void documentTotalFollowsItsLines();
-    void refusedDeletesSayWhy_data();
-    void refusedDeletesSayWhy();
+    void refusedWritesSayWhy_data();
+    void refusedWritesSayWhy();
     void foodstuffEntryErrors();
     void linesHoldWhatTheyNeed_data();
     void linesHoldWhatTheyNeed();
@@ -108,6 +111,28 @@ void TestRules::monthRangeIsBound()
     QCOMPARE(m.modul.QOstM.param(QStringLiteral("KUUP2")).toDateTime().date(), to);
     m.modul.QLapsed.open(); // one parameter only: no month
     QVERIFY(!m.modul.QLapsed.param(QStringLiteral("KUUP1")).isValid());
+}
+
+void TestRules::periodIsNamedInOneForm_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("text");
+    const char* const texts[]
+        = {"jaanuar 2026", "veebruar 2026", "märts 2026",     "aprill 2026",   "mai 2026",      "juuni 2026",
+           "juuli 2026",   "august 2026",   "september 2026", "oktoober 2026", "november 2026", "detsember 2026"};
+    for (int month = 1; month <= 12; ++month)
+        QTest::newRow(texts[month - 1]) << month << QString::fromUtf8(texts[month - 1]);
+}
+
+// Titles, messages and reports name the month as the selection dialog lists it.
+void TestRules::periodIsNamedInOneForm()
+{
+    QFETCH(int, month);
+    QFETCH(QString, text);
+    Module m;
+    m.select(1, month, 2026);
+    QCOMPARE(m.modul.PeriodText, text);
+    QCOMPARE(monthclose::monthText(QDate(2026, month, 1)), text);
 }
 
 void TestRules::patternsAreChecked_data()
@@ -278,35 +303,67 @@ void TestRules::documentTotalFollowsItsLines()
     QCOMPARE(m.db.scalar(QStringLiteral("select summa from ost_m")).toDouble(), 0.10);
 }
 
-void TestRules::refusedDeletesSayWhy_data()
+// A row still referred to can be neither deleted nor given another key; the message says which
+// of the two was refused.
+void TestRules::refusedWritesSayWhy_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("dataset");
+    QTest::addColumn<int>("key"); // the row's key
+    QTest::addColumn<int>("newKey"); // 0: the row is deleted
     QTest::addColumn<QString>("message");
-    QTest::newRow("institution with eaters") << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari')"
-                                             << "QLadu" << "Asutust ei saa kustutada: sellel on veel sööjaid.";
-    QTest::newRow("institution with documents") << "insert into ost_m (id, asutusid) values (1, 1)" << "QLadu"
-                                                << "Asutust ei saa kustutada: sellel on veel ostudokumente.";
+    const QString eaters = QStringLiteral("insert into laps (id, asutusid, nimi) values (1, 1, 'Mari')");
+    const QString purchase = QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)");
+    const QString menu = QStringLiteral("insert into myyk_d (master, kaup) values (1, 12)");
+    const QString days = eaters
+                         + QStringLiteral(";insert into soogipaevad (lapsid, kuup, h, l, o, u) "
+                                          "values (1, '2024-03-04', 1, 1, 0, 0)");
+    const QString fees = eaters
+                         + QStringLiteral(";insert into tasu (lapsid, kuup, tasu, volg, tasutud, paevi) "
+                                          "values (1, '2024-02-01', 80, 0, 0, 20)");
+    QTest::newRow("institution with eaters")
+        << eaters << "QLadu" << 1 << 0 << "Asutust ei saa kustutada: sellel on veel sööjaid.";
+    QTest::newRow("institution with documents")
+        << "insert into ost_m (id, asutusid) values (1, 1)"
+        << "QLadu" << 1 << 0 << "Asutust ei saa kustutada: sellel on veel ostudokumente.";
     QTest::newRow("eater with eating days")
-        << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari');"
-           "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-03-04', 1, 1, 0, 0)"
-        << "QLapsed" << "Sööjat ei saa kustutada: tal on veel söögipäevi.";
-    QTest::newRow("eater with a debt")
-        << "insert into laps (id, asutusid, nimi) values (1, 1, 'Mari');"
-           "insert into tasu (lapsid, kuup, tasu, volg, tasutud, paevi) values (1, '2024-02-01', 80, 0, 0, 20)"
-        << "QLapsed" << "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või makseid).";
-    QTest::newRow("foodstuff on a purchase") << "insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"
-                                             << "QToiduaine" << "Toiduainet ei saa kustutada: see on veel ostudokumentides.";
-    QTest::newRow("foodstuff on a menu sheet") << "insert into myyk_d (master, kaup) values (1, 12)" << "QToiduaine"
-                                               << "Toiduainet ei saa kustutada: see on veel menüülehtedel.";
+        << days << "QLapsed" << 1 << 0 << "Sööjat ei saa kustutada: tal on veel söögipäevi.";
+    QTest::newRow("eater with a debt") << fees << "QLapsed" << 1 << 0
+                                       << "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või "
+                                          "makseid).";
+    QTest::newRow("foodstuff on a purchase")
+        << purchase << "QToiduaine" << 12 << 0 << "Toiduainet ei saa kustutada: see on veel ostudokumentides.";
+    QTest::newRow("foodstuff on a menu sheet")
+        << menu << "QToiduaine" << 12 << 0 << "Toiduainet ei saa kustutada: see on veel menüülehtedel.";
+
+    QTest::newRow("code of a foodstuff on a purchase")
+        << purchase << "QToiduaine" << 12 << 99 << "Toiduaine koodi ei saa muuta: kood on kasutusel ostudokumentides.";
+    QTest::newRow("code of a foodstuff on a menu sheet")
+        << menu << "QToiduaine" << 12 << 99 << "Toiduaine koodi ei saa muuta: kood on kasutusel menüülehtedel.";
+    QTest::newRow("code of an institution with eaters")
+        << eaters << "QLadu" << 1 << 99 << "Asutuse koodi ei saa muuta: kood on kasutusel sööjate nimekirjas.";
+    QTest::newRow("code of an institution with menu sheets")
+        << "insert into myyk_m (id, asutusid) values (1, 1)"
+        << "QLadu" << 1 << 99 << "Asutuse koodi ei saa muuta: kood on kasutusel menüülehtedel.";
+    QTest::newRow("code of an institution with its bank account")
+        << "insert into asutus_pank (asutusid, iban) values (1, 'EE382200221020145685')"
+        << "QLadu" << 1 << 99 << "Asutuse koodi ei saa muuta: kood on kasutusel asutuse pangaandmetes.";
+    QTest::newRow("code of an eater with eating days")
+        << days << "QLapsed" << 1 << 99 << "Sööja koodi ei saa muuta: kood on kasutusel söögipäevades.";
+    QTest::newRow("code of an eater with a debt")
+        << fees << "QLapsed" << 1 << 99
+        << "Sööja koodi ei saa muuta: kood on kasutusel toiduraha arvestustes (tasu, võlg või maksed).";
 }
 
-void TestRules::refusedDeletesSayWhy()
+void TestRules::refusedWritesSayWhy()
 {
     QFETCH(QString, setup);
     QFETCH(QString, dataset);
+    QFETCH(int, key);
+    QFETCH(int, newKey);
     QFETCH(QString, message);
     Module m;
+    QVERIFY(m.modul.checkSchema()); // the institution's bank details are a later table
     for (const QString& sql : setup.split(u';'))
         m.db.exec(sql);
     m.select();
@@ -315,18 +372,23 @@ void TestRules::refusedDeletesSayWhy()
                                                         : m.modul.QToiduaine;
     ds.open();
     const int before = ds.rowCount();
-    ds.deleteRow(); // two-step: marked
+    QVERIFY(ds.locate(QStringLiteral("ID"), key));
+    if (newKey)
+        ds.setValue(QStringLiteral("ID"), newKey);
+    else
+        ds.deleteRow(); // two-step: marked
     try {
         ds.post();
-        QFAIL("a row that is still referred to was deleted");
+        QFAIL("a row that is still referred to was deleted or given another key");
     } catch (const fb::Error& e) {
         QCOMPARE(e.message(), message);
     }
-    QCOMPARE(ds.state(), DataSetState::Delete);
+    QCOMPARE(ds.state(), newKey ? DataSetState::Edit : DataSetState::Delete);
     ds.cancel();
     QCOMPARE(ds.rowCount(), before);
     ds.refresh();
     QCOMPARE(ds.rowCount(), before);
+    QVERIFY(ds.locate(QStringLiteral("ID"), key));
 }
 
 void TestRules::foodstuffEntryErrors()

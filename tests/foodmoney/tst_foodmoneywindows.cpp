@@ -15,9 +15,10 @@
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/UpdateBar.h"
 #include "tests/fixtures/AppEnv.h"
-#include "tests/foodmoney/KindergartenApp.h"
+#include "tests/fixtures/CutTexts.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/foodmoney/KindergartenApp.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -64,13 +65,17 @@ void TestFoodMoneyWindows::eatingDaysWindow()
     QVERIFY(w->IB_UpdateBar1->isHidden());
     QVERIFY(w->IB_SearchBar1->isHidden());
     QCOMPARE(w->IB_Grid1->model()->rowCount(), 2);
-    QCOMPARE(headers(w->IB_Grid1->model()), (QStringList{"Nimi", "Grupp", "SOOGID", "PAEVAD"}));
+    QCOMPARE(headers(w->IB_Grid1->model()),
+             (QStringList{"Nimi", "Grupp", "Söögikorrad (HLOÕ)", "Söögipäevad (ETKNRLP)"}));
+    QCOMPARE(cutHeadings(w->IB_Grid1), QStringList());
+    QVERIFY(allColumnsInSight(w->IB_Grid1));
 
     w->Pages->setCurrentWidget(w->TabSheet2);
     QCOMPARE(w->GruppText->text(), QStringLiteral("A"));
     QCOMPARE(w->NimiText->text(), QStringLiteral("Mari"));
     QVERIFY(w->NimiText->font().bold());
     QCOMPARE(headers(w->IB_Grid2->model()), (QStringList{"Kuupäev", "H", "L", "O", "Õ"}));
+    QCOMPARE(cutHeadings(w->IB_Grid2), QStringList());
     const auto* days = qobject_cast<DbGridModel*>(w->IB_Grid2->model());
     QCOMPARE(days->rowCount(), 0);
 

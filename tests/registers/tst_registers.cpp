@@ -6,6 +6,7 @@
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/ini/IniFile.h"
 #include "platform/widgets/DbGrid.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "platform/widgets/SearchBar.h"
@@ -13,6 +14,7 @@
 #include "registers/Lapsed.h"
 #include "registers/Toiduained.h"
 #include "tests/fixtures/AppEnv.h"
+#include "tests/fixtures/CutTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -53,6 +55,8 @@ private slots:
     void reselectionGivesUpARefusedRow();
     void noInstitutionShowsAnEmptyWindow();
     void placementIsStored();
+    void placementHoldsOverRestarts();
+    void textsAreWholeAtTheDefaultSize();
 };
 
 void TestRegisters::institutionsWindowOpensOnce()
@@ -189,6 +193,43 @@ void TestRegisters::placementIsStored()
     const QString text = QString::fromUtf8(ini.readAll());
     QVERIFY2(text.contains(QStringLiteral("[TFToiduained]")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("[Database]")));
+}
+
+// A register destroyed with the main window at the program's end, opened again at the next start,
+// round after round: where the user put it.
+void TestRegisters::placementHoldsOverRestarts()
+{
+    App a;
+    const QRect placed(40, 30, 652, 476);
+    for (int start = 0; start < 3; ++start) {
+        a.open<TFLapsed>(ChildKind::Lapsed);
+        QMdiSubWindow* sub = a.window.mdiArea()->subWindowList().first();
+        if (start == 0)
+            sub->setGeometry(placed);
+        QCOMPARE(sub->geometry(), placed);
+        delete sub; // no close: the program ends
+        const IniFile ini(QStringLiteral("kelvo.ini"));
+        QCOMPARE(QRect(ini.intValue(u"TFLapsed", u"Left"), ini.intValue(u"TFLapsed", u"Top"),
+                       ini.intValue(u"TFLapsed", u"Width"), ini.intValue(u"TFLapsed", u"Height")),
+                 placed);
+    }
+}
+
+void TestRegisters::textsAreWholeAtTheDefaultSize()
+{
+    App a;
+    // The longest group name of the sample data, in capitals as typed.
+    a.db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (3, 1, 'Kati', 'MESIMUMMID')"));
+    a.select(1);
+    const DbGrid* eaters = a.open<TFLapsed>(ChildKind::Lapsed)->IB_Grid1;
+    for (const DbGrid* grid : std::initializer_list<const DbGrid*>{
+             a.open<TFLadu>(ChildKind::Ladu)->IB_Grid1, eaters, a.open<TFToiduained>(ChildKind::Toiduained)->IB_Grid1})
+        QCOMPARE(cutHeadings(grid), QStringList());
+    int group = 0;
+    while (eaters->model()->headerData(group, Qt::Horizontal).toString() != QLatin1String("Grupp"))
+        ++group;
+    QVERIFY(showsWhole(eaters, group, QStringLiteral("MESIMUMMID")));
+    QVERIFY(allColumnsInSight(eaters));
 }
 
 QTEST_MAIN(TestRegisters)

@@ -44,7 +44,7 @@ std::shared_ptr<const report::Document> threePages()
 
 // A window of a known size (not maximised), so that fitting gives known zooms.
 struct Preview {
-    PrintJob job{threePages(), QStringLiteral("Märts. 2024")};
+    PrintJob job{threePages(), QStringLiteral("märts 2024")};
     QPointer<TfrmNetPrev> window = new TfrmNetPrev;
 
     explicit Preview(QSize size = {800, 600})
@@ -253,7 +253,7 @@ void TestNetPrev::hookShowsAWindowOfItsOwn()
 {
     QWidget owner;
     owner.show();
-    PrintJob job(threePages(), QStringLiteral("Märts. 2024"));
+    PrintJob job(threePages(), QStringLiteral("märts 2024"));
     QPointer<TfrmNetPrev> w = reports::showPreview(&owner, job);
     QVERIFY(w->isVisible() && w->isWindow());
     QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
@@ -287,7 +287,7 @@ void TestNetPrev::pdfUnderAProposedName()
     QString proposed;
     saveAs(path, &proposed);
     QTest::mouseClick(p.window->Pdf, Qt::LeftButton);
-    QVERIFY2(proposed.endsWith(QStringLiteral("/Laoseis Märts. 2024.pdf")), qPrintable(proposed));
+    QVERIFY2(proposed.endsWith(QStringLiteral("/Laoseis märts 2024.pdf")), qPrintable(proposed));
     QCOMPARE(head(path), QByteArray("%PDF-"));
     QVERIFY(!p.job.isPreviewClosed()); // the preview stays
 }

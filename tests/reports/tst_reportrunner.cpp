@@ -178,12 +178,12 @@ void TestReportRunner::everyRunReadsTheSelection()
         first.hook()(job);
     };
     QVERIFY(reports::runReport(*f.modul, ReportKind::Soojad, secondWhileFirstIsShown));
-    for (const char* text : {"Lasteaed Sipsik", "Märts. 2024", "04.03.2024", "21"})
+    for (const char* text : {"Lasteaed Sipsik", "märts 2024", "04.03.2024", "21"})
         QVERIFY2(first.texts.contains(QString::fromUtf8(text)), text);
     QCOMPARE(second.shown, 1);
-    for (const char* text : {"Kool Tõru", "Detsember. 2023", "01.12.2023", "31.12.2023", "83"})
+    for (const char* text : {"Kool Tõru", "detsember 2023", "01.12.2023", "31.12.2023", "83"})
         QVERIFY2(second.texts.contains(QString::fromUtf8(text)), text);
-    for (const char* text : {"Lasteaed Sipsik", "Märts. 2024", "04.03.2024", "30.11.2023", "01.01.2024"})
+    for (const char* text : {"Lasteaed Sipsik", "märts 2024", "04.03.2024", "30.11.2023", "01.01.2024"})
         QVERIFY2(!second.texts.contains(QString::fromUtf8(text)), text);
 }
 

@@ -240,7 +240,7 @@ void TestReportTemplates::emptyMonth()
     const QString header = kind == ReportKind::Tasumine ? QStringLiteral("pageHeader") : QStringLiteral("title");
     QCOMPARE(kinds, (QStringList{header, "columnHeader", "summary"}));
     QCOMPARE(d.pages[0].texts(2), sums);
-    QVERIFY(d.pages[0].texts(0).contains(QStringLiteral("Juuni. 2024")));
+    QVERIFY(d.pages[0].texts(0).contains(QStringLiteral("juuni 2024")));
 }
 
 QTEST_MAIN(TestReportTemplates)

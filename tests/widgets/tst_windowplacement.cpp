@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // Stands for a register window: its class name names the section.
@@ -52,6 +54,8 @@ private slots:
     void topLevelRoundTripKeepsTheRestOfTheFile();
     void maximisedWindowKeepsItsNormalGeometry();
     void mdiChildIsPlacedThroughItsSubWindow();
+    void placementHoldsOverRestarts_data();
+    void placementHoldsOverRestarts();
     void missingSectionLeavesTheWindowAlone();
 
 private:
@@ -134,6 +138,53 @@ void TestWindowPlacement::mdiChildIsPlacedThroughItsSubWindow()
     QMdiSubWindow* sub = area.addSubWindow(child);
     sub->show();
     QCOMPARE(sub->geometry(), QRect(30, 20, 250, 180));
+}
+
+void TestWindowPlacement::placementHoldsOverRestarts_data()
+{
+    QTest::addColumn<bool>("mdi");
+    QTest::addColumn<bool>("closed"); // closed by the user, or destroyed with the program
+    QTest::newRow("main window, closed") << false << true;
+    QTest::newRow("main window, destroyed") << false << false;
+    QTest::newRow("child window, closed") << true << true;
+    QTest::newRow("child window, destroyed with the main window") << true << false;
+}
+
+// Each start reads what the one before wrote and gets the same window, round after round.
+void TestWindowPlacement::placementHoldsOverRestarts()
+{
+    QFETCH(bool, mdi);
+    QFETCH(bool, closed);
+    const QRect placed = mdi ? QRect(40, 30, 652, 476) : QRect(70, 60, 652, 476);
+    for (int start = 0; start < 4; ++start) {
+        auto area = std::make_unique<QMdiArea>();
+        area->resize(900, 700);
+        QWidget* window = nullptr;
+        if (mdi) {
+            area->show();
+            QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+            auto* child = new TFLadu;
+            new WindowPlacement(child, m_ini);
+            window = area->addSubWindow(child);
+        } else {
+            window = new TFLadu;
+            new WindowPlacement(window, m_ini);
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (start == 0)
+            window->setGeometry(placed);
+        QCOMPARE(window->geometry(), placed);
+        if (closed)
+            window->close();
+        area.reset();
+        if (!mdi)
+            delete window;
+        const IniFile ini(m_ini);
+        QCOMPARE(QRect(ini.intValue(u"TFLadu", u"Left"), ini.intValue(u"TFLadu", u"Top"),
+                       ini.intValue(u"TFLadu", u"Width"), ini.intValue(u"TFLadu", u"Height")),
+                 placed);
+    }
 }
 
 void TestWindowPlacement::missingSectionLeavesTheWindowAlone()
