@@ -77,6 +77,8 @@ TDSelectLadu::TDSelectLadu(QMainWindow* mainWindow)
             Kuu->setFocus();
             return;
         }
+        if (beforeConfirm && !beforeConfirm())
+            return;
         setResult(QDialog::Accepted);
         guarded([this] { OKBtnClick(); });
         accept();

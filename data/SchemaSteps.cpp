@@ -29,6 +29,11 @@ QString feeProcedure()
     return upgrade.left(upgrade.indexOf(QStringLiteral("CREATE TABLE \"VERSION\"")));
 }
 
+QString documentLinesStep()
+{
+    return resourceText(QStringLiteral(":/sql/steps/307_read.sql"));
+}
+
 // Seats wait this long for one another's steps before giving up.
 constexpr int kWaitSeconds = 60;
 
@@ -64,8 +69,31 @@ const std::vector<Step>& steps()
         {303, [] { return resourceText(QStringLiteral(":/sql/steps/303_lukk.sql")); }},
         {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
         {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
+        {307, documentLinesStep},
     };
     return all;
+}
+
+bool bindDocumentLines(fb::Attachment& attachment)
+{
+    const auto bound = [&] {
+        fb::Transaction t(attachment, {.readOnly = true});
+        fb::Statement st(t, QStringLiteral("select count(*) from rdb$relation_constraints "
+                                           "where rdb$constraint_name in ('FK_OST_D_MASTER', 'FK_MYYK_D_MASTER')"));
+        fb::Cursor c = st.open(t);
+        return c.next() && c.takeRow().front().toInt() == 2;
+    };
+    if (bound())
+        return true;
+    try {
+        fb::Transaction work(attachment);
+        runScript(work, documentLinesStep());
+        if (work.isActive())
+            work.commit();
+    } catch (const fb::DatabaseError&) {
+        return false; // tried again at the next start
+    }
+    return bound();
 }
 
 std::vector<int> doneSteps(fb::Attachment& attachment)
@@ -91,8 +119,10 @@ void runSteps(fb::Attachment& attachment)
                 out.push_back(s);
         return out;
     };
-    if (hasStepTable(attachment) && missing().empty())
+    if (hasStepTable(attachment) && missing().empty()) {
+        bindDocumentLines(attachment); // a look at the catalogue, unless lines were left unbound
         return; // the usual start: nothing to do, nothing locked
+    }
     createStepTable(attachment);
     // Row 0 is the turn: held by one seat's steps until they are done.
     fb::Transaction turn(attachment, {.lockTimeoutSeconds = kWaitSeconds});

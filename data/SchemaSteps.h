@@ -26,6 +26,12 @@ const std::vector<Step>& steps();
 // the second finds the first one's steps done.
 void runSteps(fb::Attachment& attachment);
 
+// Document lines are bound to their documents (step 307) only where no line is without its
+// document. Once such lines have been removed this binds them; it runs after the steps at every
+// start while a binding is missing, and a start it fails on (other seats still hold the removed
+// rows) leaves it to the next. True when both bindings are in place.
+bool bindDocumentLines(fb::Attachment& attachment);
+
 // The steps recorded as done.
 std::vector<int> doneSteps(fb::Attachment& attachment);
 

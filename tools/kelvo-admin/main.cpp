@@ -52,6 +52,8 @@ const char* kUsage = "Kasutus:\n"
                      "                                       sulgeb kuu, kui kontroll erinevusi ei leia\n"
                      "  kelvo-admin reopen-month --institution ID --month AAAA-KK --reason TEKST\n"
                      "                                       avab suletud kuu\n"
+                     "  kelvo-admin orphan-lines [--delete]  dokumendita ostu- ja menüüread; --delete kustutab\n"
+                     "                                       need ja seob read edaspidi oma dokumendiga\n"
                      "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
@@ -113,6 +115,7 @@ const Command kCommands[] = {
     {"reconcile", reconcileCommand},
     {"close-month", closeMonthCommand},
     {"reopen-month", reopenMonthCommand},
+    {"orphan-lines", orphanLinesCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
 };
