@@ -313,8 +313,14 @@ void TestUpgrade::linesAreBoundToTheirDocuments()
         QVERIFY(modul.checkSchema());
         QCOMPARE(lines("ost_d") + lines("myyk_d"), 2 + purchaseOrphans + menuOrphans);
 
-        // Listed, and removed only when asked.
+        // Listed, in the month's reconciliation too, and removed only when asked.
         QCOMPARE(int(monthclose::orphanLines(modul).size()), purchaseOrphans + menuOrphans);
+        const QString told = QStringLiteral("Andmebaasis on dokumendita ridu: ostudokumendi ridu %1, menüülehe ridu %2 "
+                                            "(eemaldamiseks: kelvo-admin orphan-lines --delete).")
+                                 .arg(purchaseOrphans)
+                                 .arg(menuOrphans);
+        const monthclose::Reconciliation r = monthclose::reconcile(modul, 1, QDate(2024, 3, 1));
+        QCOMPARE(r.report.contains(told), purchaseOrphans + menuOrphans > 0);
         const monthclose::OrphanLines removed = monthclose::removeOrphanLines(modul);
         QCOMPARE(removed.purchases, purchaseOrphans);
         QCOMPARE(removed.outgoings, menuOrphans);

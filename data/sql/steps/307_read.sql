@@ -1,9 +1,10 @@
 /* Document lines belong to their documents. A line may only be stored once its document is, and
    a document is deleted after its lines (the program deletes them first, in the same unit of
    work; the closed-month triggers see both). A database that already holds lines without their
-   document keeps them until the user removes them (kelvo-admin orphan-lines --delete, which runs
-   this script again): the constraint is added only when no such line is left. Re-running the
-   script adds only what is missing. */
+   document keeps them until the user removes them (kelvo-admin orphan-lines --delete); the
+   constraint is added only when no such line is left, by this step or, after the removal, by the
+   program's next start, which runs this script again while a constraint is missing. Re-running
+   it adds only what is missing. */
 SET TERM ^ ;
 
 EXECUTE BLOCK
