@@ -69,10 +69,29 @@ const std::vector<Step>& steps()
         {303, [] { return resourceText(QStringLiteral(":/sql/steps/303_lukk.sql")); }},
         {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
         {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
-        {307, documentLinesStep},
+        {307, documentLinesStep, true},
     };
     return all;
 }
+
+namespace {
+
+// The script in a transaction of its own; false when the database refused it, and nothing of it
+// is kept.
+bool tryScript(fb::Attachment& attachment, const QString& script)
+{
+    try {
+        fb::Transaction work(attachment);
+        runScript(work, script);
+        if (work.isActive())
+            work.commit();
+        return true;
+    } catch (const fb::DatabaseError&) {
+        return false;
+    }
+}
+
+} // namespace
 
 bool bindDocumentLines(fb::Attachment& attachment)
 {
@@ -85,15 +104,7 @@ bool bindDocumentLines(fb::Attachment& attachment)
     };
     if (bound())
         return true;
-    try {
-        fb::Transaction work(attachment);
-        runScript(work, documentLinesStep());
-        if (work.isActive())
-            work.commit();
-    } catch (const fb::DatabaseError&) {
-        return false; // tried again at the next start
-    }
-    return bound();
+    return tryScript(attachment, documentLinesStep()) && bound();
 }
 
 std::vector<int> doneSteps(fb::Attachment& attachment)
@@ -132,8 +143,11 @@ void runSteps(fb::Attachment& attachment)
         take.execute(turn);
     }
     for (const Step& step : missing()) {
+        if (step.mayWait)
+            tryScript(attachment, step.script());
         fb::Transaction work(attachment);
-        runScript(work, step.script());
+        if (!step.mayWait)
+            runScript(work, step.script());
         if (!work.isActive())
             work.start();
         fb::Statement done(work, QStringLiteral("insert into SKEEM (SAMM, AEG) values (?, current_timestamp)"));

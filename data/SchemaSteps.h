@@ -17,6 +17,9 @@ namespace schema {
 struct Step {
     int number;                    // 302, 303, …: the order they run in
     std::function<QString()> script; // an SQL script as isql reads it (SET TERM for PSQL)
+    // The database may refuse the script for the time being (see bindDocumentLines): the step is
+    // recorded done all the same, and what it adds is added at a later start.
+    bool mayWait = false;
 };
 
 // Every step, in order.

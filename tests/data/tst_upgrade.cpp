@@ -267,16 +267,21 @@ void TestUpgrade::linesAreBoundToTheirDocuments_data()
     // Lines earlier versions left without their document.
     QTest::addColumn<int>("purchaseOrphans");
     QTest::addColumn<int>("menuOrphans");
-    QTest::newRow("none") << 0 << 0;
-    QTest::newRow("purchase lines") << 2 << 0;
-    QTest::newRow("menu lines") << 0 << 1;
-    QTest::newRow("both") << 1 << 1;
+    // A document deleted with its lines by a connection still open when the step runs: the engine
+    // still checks those lines against a new key.
+    QTest::addColumn<bool>("justDeleted");
+    QTest::newRow("none") << 0 << 0 << false;
+    QTest::newRow("purchase lines") << 2 << 0 << false;
+    QTest::newRow("menu lines") << 0 << 1 << false;
+    QTest::newRow("both") << 1 << 1 << false;
+    QTest::newRow("none, a document just deleted") << 0 << 0 << true;
 }
 
 void TestUpgrade::linesAreBoundToTheirDocuments()
 {
     QFETCH(int, purchaseOrphans);
     QFETCH(int, menuOrphans);
+    QFETCH(bool, justDeleted);
     TestDatabase db;
     db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'Lasteaed')"));
     db.exec(QStringLiteral("insert into kaup (id, nimi) values (12, 'Piim')"));
@@ -284,6 +289,12 @@ void TestUpgrade::linesAreBoundToTheirDocuments()
     db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"));
     db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (1, 1, '2024-03-04')"));
     db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1) values (1, 12, 1)"));
+    if (justDeleted) {
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (2, 1, '2024-03-05', 0)"));
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (2, 12, 1, 1)"));
+        db.exec(QStringLiteral("delete from ost_d where master = 2"));
+        db.exec(QStringLiteral("delete from ost_m where id = 2"));
+    }
     for (int i = 0; i < purchaseOrphans; ++i)
         db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 12, 2, 3)"), {70 + i});
     for (int i = 0; i < menuOrphans; ++i)
@@ -305,8 +316,8 @@ void TestUpgrade::linesAreBoundToTheirDocuments()
         QVERIFY(modul.checkSchema());
         QVERIFY(p.errors.isEmpty());
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 307")).toInt(), 1);
-        QCOMPARE(bound("FK_OST_D_MASTER"), purchaseOrphans == 0);
-        QCOMPARE(bound("FK_MYYK_D_MASTER"), menuOrphans == 0);
+        QCOMPARE(bound("FK_OST_D_MASTER"), purchaseOrphans == 0 && !justDeleted);
+        QCOMPARE(bound("FK_MYYK_D_MASTER"), menuOrphans == 0 && !justDeleted); // refused, the script keeps neither
         QCOMPARE(lines("ost_d"), 1 + purchaseOrphans);
         QCOMPARE(lines("myyk_d"), 1 + menuOrphans);
         // A start with them left changes nothing either.

@@ -4,7 +4,9 @@
    document keeps them until the user removes them (kelvo-admin orphan-lines --delete); the
    constraint is added only when no such line is left, by this step or, after the removal, by the
    program's next start, which runs this script again while a constraint is missing. Re-running
-   it adds only what is missing. */
+   it adds only what is missing. The engine checks a new key against rows deleted a moment ago as
+   long as a connection that began before the deletion is open: refused then, the step is recorded
+   all the same and the key is added at a later start. */
 SET TERM ^ ;
 
 EXECUTE BLOCK
