@@ -74,6 +74,8 @@ TDSelectLadu::TDSelectLadu(QMainWindow* mainWindow)
             Kuu->setFocus();
             return;
         }
+        if (beforeConfirm && !beforeConfirm())
+            return;
         setResult(QDialog::Accepted);
         guarded([this] { OKBtnClick(); });
         accept();

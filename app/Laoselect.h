@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QSpinBox;
 class QPushButton;
@@ -22,6 +24,9 @@ public:
 
     void FormShow();
     void OKBtnClick();
+    // Asked when OK is pressed, before the choice is made; false keeps the dialog open and the
+    // current choice as it is.
+    std::function<bool()> beforeConfirm;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include "reports/netprev.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QRect>
 #include <QTextStream>
@@ -195,9 +196,11 @@ QWidget* TLogoAppForm::openChild(ChildKind kind)
     return w;
 }
 
-bool TLogoAppForm::runSelection()
+bool TLogoAppForm::runSelection(bool closingChildren)
 {
     TDSelectLadu dialog(this);
+    if (closingChildren)
+        dialog.beforeConfirm = [this] { return closeChildWindows(); };
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -209,11 +212,26 @@ bool TLogoAppForm::FormShow()
 
 void TLogoAppForm::AsutusExecute()
 {
-    if (!runSelection())
-        return;
-    closeChildren();
+    runSelection(true);
 }
 
+void TLogoAppForm::closeEvent(QCloseEvent* event)
+{
+    // The ending without questions has closed them already, giving up what was refused.
+    if (!m_ending && !closeChildWindows()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TLogoAppForm::closeChildWindows()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->close())
+            return false;
+    return true;
+}
 
 void TLogoAppForm::endWithoutQuestions()
 {

@@ -45,7 +45,9 @@ public:
     // The first show: the schema probe and the selection. False when no selection was confirmed:
     // the program ends.
     bool FormShow();
-    // "&Asutuse valik": a new selection; a confirmed one closes every child window.
+    // "&Asutuse valik": a new selection. Confirming it closes every child window first through its
+    // close handler, as closing it does; a window that stays open (a row its rules refuse, a
+    // question answered No) keeps the dialog open and the selection as it was.
     void AsutusExecute();
     // The windows of the month's data close through their close handlers, before the month is
     // closed or reopened; false when one of them kept a row its rules refused (it stays open).
@@ -76,11 +78,19 @@ public:
     QAction* Toiduained = nullptr;
     QAction* HelpAbout1 = nullptr;
 
+protected:
+    // Every way out of the program (the menu's "&Lõpp", the window's close button, the session
+    // ending) closes the child windows first, each through its close handler: a window that stays
+    // open keeps the program running.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QAction* action(const QString& name, const QString& caption, const QString& category, const QString& hint,
                     std::function<void()> handler);
     void buildMenu();
-    bool runSelection();
+    bool runSelection(bool closingChildren = false);
+    // Closes the child windows through their close handlers; false at the first that stays open.
+    bool closeChildWindows();
     void closeChildren();
 
     QMdiArea* m_mdi = nullptr;

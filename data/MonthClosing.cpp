@@ -1,5 +1,6 @@
 #include "data/MonthClosing.h"
 
+#include "data/OpeningBalance.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/messages/Messages.h"
@@ -265,10 +266,60 @@ void reconcileFees(fb::Transaction& t, int institutionId, QDate month, Reconcili
                            .arg(differing));
 }
 
+const QString kOrphanPurchases = QStringLiteral(
+    "select 1, d.master, d.kaup, coalesce(k.nimi, ''), d.kogus, d.hind from ost_d d left join kaup k on k.id = d.kaup "
+    "where d.master is null or not exists (select 1 from ost_m m where m.id = d.master)");
+const QString kOrphanOutgoings = QStringLiteral(
+    "select 0, d.master, d.kaup, coalesce(k.nimi, ''), "
+    "coalesce(d.kogus1, 0) + coalesce(d.kogus2, 0) + coalesce(d.kogus3, 0) + coalesce(d.kogus4, 0), null "
+    "from myyk_d d left join kaup k on k.id = d.kaup "
+    "where d.master is null or not exists (select 1 from myyk_m m where m.id = d.master)");
+
+std::vector<OrphanLine> orphanLineList(fb::Transaction& t)
+{
+    std::vector<OrphanLine> lines;
+    fb::Statement st(t, kOrphanPurchases + QStringLiteral(" union all ") + kOrphanOutgoings
+                            + QStringLiteral(" order by 1 desc, 2, 3"));
+    for (fb::Cursor c = st.open(t); c.next();)
+        lines.push_back({c.value(0).toInt() != 0, c.value(1), c.value(2), c.value(3).toString(), c.value(4).toDouble(),
+                         c.value(5)});
+    return lines;
+}
+
+OrphanLines orphanLinesIn(fb::Transaction& t)
+{
+    OrphanLines counted;
+    for (const OrphanLine& line : orphanLineList(t))
+        ++(line.purchase ? counted.purchases : counted.outgoings);
+    return counted;
+}
+
+// The stock the month before ended with is in this month's books only through its opening
+// balance.
+void reconcileOpening(fb::Transaction& t, int institutionId, QDate month, Reconciliation& r)
+{
+    if (openingBalanceMissing(t, institutionId, month))
+        r.differences << openingBalanceMissingText(month);
+}
+
+// Lines whose document is gone belong to no month and count nowhere; they are told, not a
+// difference of this month.
+void reportOrphanLines(fb::Transaction& t, Reconciliation& r)
+{
+    const OrphanLines orphans = orphanLinesIn(t);
+    if (orphans.purchases + orphans.outgoings > 0)
+        r.report << QStringLiteral("Andmebaasis on dokumendita ridu: ostudokumendi ridu %1, menüülehe ridu %2 "
+                                   "(eemaldamiseks: kelvo-admin orphan-lines --delete).")
+                        .arg(orphans.purchases)
+                        .arg(orphans.outgoings);
+}
+
 Reconciliation reconcileIn(fb::Transaction& t, int institutionId, QDate month)
 {
     Reconciliation r;
     r.report << QStringLiteral("Kuu sulgemise kontroll: %1, %2").arg(institutionName(t, institutionId), monthText(month));
+    reconcileOpening(t, institutionId, firstDay(month), r);
+    reportOrphanLines(t, r);
     reconcileStock(t, institutionId, firstDay(month), r);
     reconcileFees(t, institutionId, firstDay(month), r);
     r.report << (r.holds() ? QStringLiteral("Kontroll: erinevusi ei ole.")
@@ -462,6 +513,36 @@ Reconciliation reconcile(TDModul& modul, int institutionId, QDate month)
     // The stock procedure's work rows are of no use to anyone else: nothing stays.
     work.rollback();
     return r;
+}
+
+std::vector<OrphanLine> orphanLines(TDModul& modul)
+{
+    return orphanLineList(modul.Trans.current());
+}
+
+OrphanLines removeOrphanLines(TDModul& modul)
+{
+    OrphanLines removed;
+    try {
+        UnitOfWork work(modul.Trans);
+        fb::Transaction& t = modul.Trans.current();
+        removed = orphanLinesIn(t);
+        modul.Trans.noteWrite();
+        for (const char* sql : {"delete from ost_d d where d.master is null or not exists "
+                                "(select 1 from ost_m m where m.id = d.master)",
+                                "delete from myyk_d d where d.master is null or not exists "
+                                "(select 1 from myyk_m m where m.id = d.master)"}) {
+            fb::Statement st(t, QString::fromLatin1(sql));
+            st.execute(t);
+        }
+        work.commit();
+    } catch (const fb::DatabaseError& e) {
+        if (e.isConflict() || !monthclose::explain(e).isEmpty())
+            throw fb::Error(worklock::errorText(e));
+        throw fb::Error(
+            QStringLiteral("Dokumendita ridu ei saanud kustutada: andmebaas keeldus (%1).").arg(e.sqlState()));
+    }
+    return removed;
 }
 
 Outcome closeMonth(TDModul& modul, int institutionId, QDate month, const QString& reason)

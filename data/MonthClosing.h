@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <set>
 #include <vector>
@@ -82,6 +83,28 @@ struct Outcome {
 Outcome closeMonth(TDModul& modul, int institutionId, QDate month, const QString& reason);
 // Reopens a closed month; a reason is required.
 Outcome reopenMonth(TDModul& modul, int institutionId, QDate month, const QString& reason);
+
+// A document line whose document is not there (MASTER empty or naming no document): it counts
+// in no month and no report. Databases from before the lines were bound to their documents may
+// hold some.
+struct OrphanLine {
+    bool purchase = false; // else a menu sheet's line
+    QVariant master;
+    QVariant foodstuff;
+    QString name;
+    double quantity = 0; // a menu sheet line's meals together
+    QVariant sum; // a purchase line's
+};
+struct OrphanLines {
+    int purchases = 0;
+    int outgoings = 0;
+};
+std::vector<OrphanLine> orphanLines(TDModul& modul);
+// Deletes them, only on the user's explicit word: they are the user's rows. The lines are bound
+// to their documents once no connection that began before the deletion is left (the engine keeps
+// the deleted rows for those until then): at the program's next start, see
+// schema::bindDocumentLines. Throws fb::Error with the reason when the database refuses.
+OrphanLines removeOrphanLines(TDModul& modul);
 
 // The longest reason kept.
 constexpr int kReasonLength = 200;

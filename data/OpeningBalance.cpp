@@ -7,11 +7,16 @@
 #include "platform/dataset/Abort.h"
 #include "platform/dataset/ValueText.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 
 #include <QPointer>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -203,6 +208,11 @@ private:
             work.rollback();
         } catch (...) {
         }
+        // The document was stored with its first line: the list forgets it as the database has.
+        try {
+            m.QOstM.refresh();
+        } catch (...) {
+        }
     }
 
     TDModul& m;
@@ -225,4 +235,66 @@ OpeningBalanceResult QOstMAfterOpen(TDModul& modul)
     if (MsgBox(0, QStringLiteral("Algsaldo puudub! Kas soovite arvutada?")) != mrYes)
         return {OpeningBalanceResult::NotWanted};
     return Job(modul).run();
+}
+
+OpeningBalanceResult computeOpeningBalance(TDModul& modul)
+{
+    if (monthclose::selectedMonthClosed(modul))
+        return {OpeningBalanceResult::Closed};
+    DataSet& documents = modul.QOstM;
+    const auto present = [&] {
+        documents.first();
+        return documents.value(QStringLiteral("LAOJAAK")).toInt() != 0;
+    };
+    if (documents.isActive()) {
+        // The purchases window shows the month: its document being typed is saved first.
+        documents.checkBrowseMode();
+        return present() ? OpeningBalanceResult{OpeningBalanceResult::Present} : Job(modul).run();
+    }
+    // Opened here without the question that opening asks.
+    struct Quiet {
+        DataSet& ds;
+        std::function<void(DataSet&)> afterOpen = std::exchange(ds.afterOpen, nullptr);
+        ~Quiet()
+        {
+            ds.close();
+            ds.afterOpen = std::move(afterOpen);
+        }
+    } quiet{documents};
+    documents.open();
+    return present() ? OpeningBalanceResult{OpeningBalanceResult::Present} : Job(modul).run();
+}
+
+bool openingBalanceMissing(fb::Transaction& t, int institutionId, QDate month)
+{
+    const QDate start(month.year(), month.month(), 1);
+    const QDate previous = start.addMonths(-1);
+    // The month before's purchases (its own opening balance among them) less what its menu
+    // sheets used, foodstuff by foodstuff, as the opening balance sums them.
+    fb::Statement st(
+        t, QStringLiteral(
+               "select (select count(*) from ost_m where asutusid = ? and kuup >= ? and kuup < ? and laojaak <> 0), "
+               "(select count(*) from (select kaup from ("
+               "  select d.kaup, d.kogus from ost_d d join ost_m m on m.id = d.master "
+               "  where m.asutusid = ? and m.kuup >= ? and m.kuup < ? "
+               "  union all "
+               "  select d.kaup, -(coalesce(d.kogus1, 0) + coalesce(d.kogus2, 0) + coalesce(d.kogus3, 0) "
+               "    + coalesce(d.kogus4, 0)) from myyk_d d join myyk_m m on m.id = d.master "
+               "  where m.asutusid = ? and m.kuup >= ? and m.kuup < ?) liikumine (kaup, kogus) "
+               "  group by kaup having abs(sum(coalesce(kogus, 0))) >= 0.0005) laos) "
+               "from rdb$database"));
+    const QVariant values[]
+        = {institutionId, start, start.addMonths(1), institutionId, previous, start, institutionId, previous, start};
+    for (int i = 0; i < int(std::size(values)); ++i)
+        st.setParam(i, values[i]);
+    fb::Cursor c = st.open(t);
+    return c.next() && c.value(0).toInt() == 0 && c.value(1).toInt() > 0;
+}
+
+QString openingBalanceMissingText(QDate month)
+{
+    const QDate start(month.year(), month.month(), 1);
+    return QStringLiteral("Kuu %1 algsaldo puudub, kuigi eelmise kuu (%2) lõpus oli laos toiduaineid: "
+                          "see laoseis jääb arvestusest välja.")
+        .arg(monthclose::monthText(start), monthclose::monthText(start.addMonths(-1)));
 }

@@ -29,6 +29,11 @@ QString feeProcedure()
     return upgrade.left(upgrade.indexOf(QStringLiteral("CREATE TABLE \"VERSION\"")));
 }
 
+QString documentLinesStep()
+{
+    return resourceText(QStringLiteral(":/sql/steps/307_read.sql"));
+}
+
 // Seats wait this long for one another's steps before giving up.
 constexpr int kWaitSeconds = 60;
 
@@ -65,8 +70,42 @@ const std::vector<Step>& steps()
         {304, [] { return resourceText(QStringLiteral(":/sql/steps/304_pank.sql")); }},
         {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
         {306, [] { return resourceText(QStringLiteral(":/sql/steps/306_pank_tagasi.sql")); }},
+        {307, documentLinesStep, true},
     };
     return all;
+}
+
+namespace {
+
+// The script in a transaction of its own; false when the database refused it, and nothing of it
+// is kept.
+bool tryScript(fb::Attachment& attachment, const QString& script)
+{
+    try {
+        fb::Transaction work(attachment);
+        runScript(work, script);
+        if (work.isActive())
+            work.commit();
+        return true;
+    } catch (const fb::DatabaseError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool bindDocumentLines(fb::Attachment& attachment)
+{
+    const auto bound = [&] {
+        fb::Transaction t(attachment, {.readOnly = true});
+        fb::Statement st(t, QStringLiteral("select count(*) from rdb$relation_constraints "
+                                           "where rdb$constraint_name in ('FK_OST_D_MASTER', 'FK_MYYK_D_MASTER')"));
+        fb::Cursor c = st.open(t);
+        return c.next() && c.takeRow().front().toInt() == 2;
+    };
+    if (bound())
+        return true;
+    return tryScript(attachment, documentLinesStep()) && bound();
 }
 
 std::vector<int> doneSteps(fb::Attachment& attachment)
@@ -92,8 +131,10 @@ void runSteps(fb::Attachment& attachment)
                 out.push_back(s);
         return out;
     };
-    if (hasStepTable(attachment) && missing().empty())
+    if (hasStepTable(attachment) && missing().empty()) {
+        bindDocumentLines(attachment); // a look at the catalogue, unless lines were left unbound
         return; // the usual start: nothing to do, nothing locked
+    }
     createStepTable(attachment);
     // Row 0 is the turn: held by one seat's steps until they are done.
     fb::Transaction turn(attachment, {.lockTimeoutSeconds = kWaitSeconds});
@@ -103,8 +144,11 @@ void runSteps(fb::Attachment& attachment)
         take.execute(turn);
     }
     for (const Step& step : missing()) {
+        if (step.mayWait)
+            tryScript(attachment, step.script());
         fb::Transaction work(attachment);
-        runScript(work, step.script());
+        if (!step.mayWait)
+            runScript(work, step.script());
         if (!work.isActive())
             work.start();
         fb::Statement done(work, QStringLiteral("insert into SKEEM (SAMM, AEG) values (?, current_timestamp)"));

@@ -179,19 +179,7 @@ void updateDocumentTotal(DataSet&)
     M->QOstM.setValue(QStringLiteral("SUMMA"), summa.toDouble());
 }
 
-// A new document given up takes along the lines already saved for it: they were stored at once,
-// the document never was.
-void dropLinesOfNewDocument(DataSet& document, const QString& table)
-{
-    if (document.state() != DataSetState::Insert)
-        return;
-    StoredProc lines(M->Trans);
-    lines.setSql(QStringLiteral("delete from %1 where master = :id").arg(table));
-    lines.setParam(QStringLiteral("ID"), document.value(QStringLiteral("ID")));
-    lines.execute();
-}
-
-// A document dated outside the month leaves this month's list once it is saved: ask first. One
+// A document dated outside the month leaves this month's list once it is saved: ask first, once. One
 // dated into a closed month is refused.
 void confirmDocumentDate(DataSet& document)
 {
@@ -201,6 +189,9 @@ void confirmDocumentDate(DataSet& document)
         throw Abort();
     }
     if (date.isValid() && date >= M->monthStart() && date < M->monthEnd())
+        return;
+    // Asked when the date was stored; a later change of the document (its total) asks nothing.
+    if (document.state() == DataSetState::Edit && document.storedValue(QStringLiteral("KUUP")).toDate() == date)
         return;
     const int answer = date.isValid()
         ? MsgBox(0, QStringLiteral("Kuupäev %s ei ole valitud kuus (%s). Salvestatud dokument kaob selle kuu "
@@ -266,6 +257,12 @@ QString explain(const fb::DatabaseError& e, bool keyChange)
         {"FK_MYYK_D_KAUP", "Toiduainet ei saa kustutada: see on veel menüülehtedel.",
          "Toiduaine koodi ei saa muuta: kood on kasutusel menüülehtedel.",
          "Sellise koodiga toiduainet ei ole. Valige toiduaine loendist."},
+        {"FK_OST_D_MASTER", "Ostudokumenti ei saa kustutada: sellel on veel ridu.",
+         "Ostudokumendi tunnust ei saa muuta: sellel on ridu.",
+         "Rida ei saa salvestada: selle ostudokumenti ei ole enam (teine töökoht võis selle kustutada)."},
+        {"FK_MYYK_D_MASTER", "Menüülehte ei saa kustutada: sellel on veel ridu.",
+         "Menüülehe tunnust ei saa muuta: sellel on ridu.",
+         "Rida ei saa salvestada: selle menüülehte ei ole enam (teine töökoht võis selle kustutada)."},
         {"FK_SOOGIPAEVAD_LAPS", "Sööjat ei saa kustutada: tal on veel söögipäevi.",
          "Sööja koodi ei saa muuta: kood on kasutusel söögipäevades.", "Sellist sööjat ei ole."},
         {"FK_TASU_LAPS", "Sööjat ei saa kustutada: tal on veel toiduraha arvestusi (tasu, võlg või makseid).",
@@ -318,8 +315,6 @@ void bindRules(TDModul& modul)
     modul.QTasu.changedElsewhere = QTasuChangedElsewhere;
     modul.QOstD.afterPost = updateDocumentTotal;
     modul.QOstD.afterDelete = updateDocumentTotal;
-    modul.QOstM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("ost_d")); };
-    modul.QMyykM.beforeCancel = [](DataSet& ds) { dropLinesOfNewDocument(ds, QStringLiteral("myyk_d")); };
     modul.QOstM.beforePost = confirmDocumentDate;
     modul.QMyykM.beforePost = confirmDocumentDate;
     modul.QOstM.afterOpen = [&modul](DataSet&) { QOstMAfterOpen(modul); };

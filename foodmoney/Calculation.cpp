@@ -2,6 +2,7 @@
 
 #include "platform/messages/Messages.h"
 #include "data/MonthClosing.h"
+#include "data/OpeningBalance.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
@@ -192,6 +193,30 @@ int runMonth(TDModul& m, Opened& opened, const std::function<void(int)>& stepDon
     return m.PTasuRaport.output(QStringLiteral("ERR")).toInt();
 }
 
+// Without its opening balance the month's prices leave out the stock of the month before. The
+// user may make it first or go on without it; false when making it failed (said already).
+bool openingBalanceOffered(TDModul& m)
+{
+    if (!openingBalanceMissing(m.Trans.current(), m.InstitutionId, m.monthStart()))
+        return true;
+    if (MsgBox(0, QStringLiteral("%s Kas arvutada enne toiduraha kuu algsaldo?"),
+               openingBalanceMissingText(m.monthStart()))
+        != mrYes)
+        return true;
+    switch (computeOpeningBalance(m).outcome) {
+    case OpeningBalanceResult::Present:
+    case OpeningBalanceResult::Stored:
+        return true;
+    case OpeningBalanceResult::Closed:
+        ErrorBoxText(monthclose::closedText(m.monthStart()));
+        return false;
+    case OpeningBalanceResult::NotWanted:
+    case OpeningBalanceResult::Failed:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
@@ -201,6 +226,8 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         return JobResult::Failed;
     }
     if (monthclose::refusedAsClosed(modul))
+        return JobResult::Failed;
+    if (!openingBalanceOffered(modul))
         return JobResult::Failed;
     if (MsgBox(0, QStringLiteral("Kas soovite toiduraha arvutada?")) != mrYes)
         return JobResult::Declined;

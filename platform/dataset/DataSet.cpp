@@ -591,6 +591,13 @@ QVariant DataSet::coerce(const Field& f, const QVariant& v) const
     }
 }
 
+QVariant DataSet::storedValue(const QString& name) const
+{
+    if (m_state != DataSetState::Edit)
+        return QVariant();
+    return m_saved.values.at(size_t(field(name).index));
+}
+
 void DataSet::setValue(const QString& name, const QVariant& v)
 {
     setValue(field(name).index, v);
@@ -774,6 +781,7 @@ void DataSet::post()
     case DataSetState::Insert:
         break;
     }
+    postNewMaster();
     if (beforePost)
         beforePost(*this);
     Record& r = currentRecord();
@@ -804,7 +812,8 @@ void DataSet::post()
     emit rowChanged(m_current);
     if (afterPost)
         afterPost(*this);
-    if (wasNew && m_sortNewRows && m_state == DataSetState::Browse && m_current >= 0 && m_writer) {
+    if (wasNew && m_sortNewRows && !m_postedForDetail && m_state == DataSetState::Browse && m_current >= 0
+        && m_writer) {
         const Record& r = m_records[size_t(recordAt(m_current))];
         std::vector<QVariant> key;
         for (int k : m_writer->keyFields)
@@ -953,6 +962,22 @@ void DataSet::notifyDetails()
     for (const QPointer<DataSet>& d : details)
         if (d && d->isActive())
             d->masterChanged();
+}
+
+// A row refers to its master's row: a master not stored yet is stored first, with its own rules
+// (a refusal leaves this row unsaved), so that no row is ever stored without the row it belongs
+// to. The master stays where it is in its list: moving it now would take this row's master away.
+void DataSet::postNewMaster()
+{
+    DataSet* master = m_masterDataSet;
+    if (!master || !master->isActive() || master->state() != DataSetState::Insert)
+        return;
+    master->m_postedForDetail = true;
+    struct Reset {
+        DataSet* ds;
+        ~Reset() { ds->m_postedForDetail = false; }
+    } reset{master};
+    master->post();
 }
 
 void DataSet::masterChanged()

@@ -81,7 +81,8 @@ public:
     ColumnSettings& columnSettings(const QString& name);
 
     // Master link: only rows whose detailColumn equals masterColumn of the master's current row;
-    // follows the master as it moves; a new row takes the value. Opening opens the master.
+    // follows the master as it moves; a new row takes the value. Opening opens the master. Storing
+    // a row while the master's row is new stores the master's row first.
     void setMasterLink(DataSource* master, const QString& detailColumn, const QString& masterColumn);
     DataSource* masterSource() const;
 
@@ -122,6 +123,8 @@ public:
     void moveTo(int row);
 
     QVariant value(const QString& name) const;
+    // The current row's value as it was stored, while the row is being edited; none otherwise.
+    QVariant storedValue(const QString& name) const;
     QVariant value(int field) const;
     QVariant value(int row, int field) const;
     // Puts a browsed row into editing, then sets the value; runs validateField.
@@ -217,6 +220,7 @@ private:
     void checkDetailsBrowseMode();
     void notifyDetails();
     void masterChanged();
+    void postNewMaster();
     void requireActive() const;
     void requireRow() const;
     void removeCurrentRecord();
@@ -253,6 +257,7 @@ private:
     bool m_colorScheme = false;
     bool m_keepCurrentRow = false;
     bool m_sortNewRows = false;
+    bool m_postedForDetail = false; // a detail's row is being stored: this new row stays in place
     std::vector<std::pair<QString, int>> m_calculatedColumns;
     std::map<QString, ColumnSettings> m_settings; // by upper-case name
 

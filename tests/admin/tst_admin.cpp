@@ -1,10 +1,13 @@
 // kelvo-admin as a user meets it: its arguments, good and bad, what it prints of stored names,
 // and the backup of a database restored into one that prints the same reports.
 
+#include "data/DemoData.h"
+#include "platform/fb/Attachment.h"
 #include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/TestDatabase.h"
 #include "tests/reports/SmallMonth.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -33,6 +36,8 @@ private slots:
     void arguments();
     void storedNamesReachTheTerminalHarmless();
     void backupRestoresTheSameReports();
+    void orphanLinesRemovedOnlyWhenAsked();
+    void calculateMakesTheOpeningBalanceFirst();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -208,4 +213,73 @@ void TestAdmin::backupRestoresTheSameReports()
 }
 
 QTEST_GUILESS_MAIN(TestAdmin)
+void TestAdmin::orphanLinesRemovedOnlyWhenAsked()
+{
+    TestDatabase db;
+    // Left by an earlier version: two purchase lines and a menu line without their document.
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'Lasteaed')"));
+    db.exec(QStringLiteral("insert into kaup (id, nimi) values (12, 'Piim')"));
+    db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (1, 1, '2024-03-04', 0)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (70, 12, 2.5, 3.1)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (null, 12, 1, 2)"));
+    db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2) values (80, 12, 1, 2)"));
+    db.attachment().detach();
+
+    const QStringList march{"--institution", "1", "--month", "2024-03"};
+    AdminRun r = runAdmin(db.dir(), QStringList{"reconcile"} + march);
+    QVERIFY2(r.out.contains(QStringLiteral("Andmebaasis on dokumendita ridu: ostudokumendi ridu 2, menüülehe ridu 1 "
+                                           "(eemaldamiseks: kelvo-admin orphan-lines --delete).")),
+             qPrintable(r.out));
+    r = runAdmin(db.dir(), {"orphan-lines"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QStringLiteral("Dokumendita read (liik, dokument, toiduaine, kogus, summa):\n"
+                                   "  ost - 12 Piim 1,000 2,00\n"
+                                   "  ost 70 12 Piim 2,500 3,10\n"
+                                   "  menüü 80 12 Piim 3,000 -\n"
+                                   "Ridade kustutamiseks andke käsk uuesti võtmega --delete.\n"));
+    r = runAdmin(db.dir(), {"orphan-lines", "--delete"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.section(u'\n', -3), QStringLiteral("Kustutatud: ostudokumendi ridu 2, menüülehe ridu 1.\n"
+                                                       "Read on nüüdsest seotud oma dokumendiga.\n"));
+    r = runAdmin(db.dir(), {"orphan-lines"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("Dokumendita ridu ei ole.\n"));
+
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from ost_d")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from rdb$relation_constraints "
+                                      "where rdb$constraint_name in ('FK_OST_D_MASTER', 'FK_MYYK_D_MASTER')"))
+                 .toInt(),
+             2);
+}
+
+void TestAdmin::calculateMakesTheOpeningBalanceFirst()
+{
+    // The sample kindergarten's December 2026 has no opening balance; November ended with stock.
+    TestDatabase db;
+    demo::fill(db.attachment(), QDate(2026, 12, 14));
+    db.attachment().detach();
+    const QStringList december{"--institution", "1", "--month", "2026-12"};
+    AdminRun r = runAdmin(db.dir(), QStringList{"generate-days"} + december);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = runAdmin(db.dir(), QStringList{"calculate"} + december);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    // kelvo-admin answers Yes to its questions: the opening balance first, then the fees.
+    QCOMPARE(r.err, QStringLiteral("Kuu detsember 2026 algsaldo puudub, kuigi eelmise kuu (november 2026) lõpus oli laos "
+                                   "toiduaineid: see laoseis jääb arvestusest välja. Kas arvutada enne toiduraha kuu "
+                                   "algsaldo?\nKas soovite toiduraha arvutada?\n"));
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from ost_m where asutusid = 1 and kuup = '2026-12-01' "
+                                      "and laojaak <> 0"))
+                 .toInt(),
+             1);
+    QCOMPARE(db.scalar(QStringLiteral("select sum(t.tasu) from tasu t join laps l on l.id = t.lapsid "
+                                      "where l.asutusid = 1 and t.kuup = '2026-12-01'"))
+                 .toDouble(),
+             807.92);
+    r = runAdmin(db.dir(), QStringList{"reconcile"} + december);
+    QVERIFY2(!r.out.contains(QStringLiteral("algsaldo puudub")), qPrintable(r.out));
+}
+
 #include "tst_admin.moc"

@@ -5,7 +5,10 @@
 #include "app/Laoselect.h"
 #include "app/MessageBoxes.h"
 #include "app/Translation.h"
+#include "app/Windows.h"
+#include "data/Selection.h"
 #include "data/database.h"
+#include "documents/Ost.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
@@ -55,6 +58,48 @@ struct Shell {
     ~Shell() { DModul = nullptr; }
 };
 
+// Institution 1 in March 2024 with its opening balance, its purchases window open on a new
+// document dated into April (so that storing it asks) with a line typed and not yet stored.
+struct PendingPurchase {
+    TestDatabase db;
+    ScriptedPresenter presenter;
+    TDModul modul;
+    TLogoAppForm window;
+    TFOst* purchases = nullptr;
+    int id = 0;
+    PendingPurchase()
+    {
+        DModul = &modul;
+        db.exec(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"));
+        db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (14, 'Leib', 'kg')"));
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak, firma, summa) "
+                               "values (50, 1, '2024-03-01', 1, 'Laojääk', 0)"));
+        confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 3, 2024);
+        registerWindows(window);
+        window.show();
+        purchases = qobject_cast<TFOst*>(window.openChild(ChildKind::Ost));
+        modul.QOstM.insert();
+        id = modul.QOstM.value(QStringLiteral("ID")).toInt();
+        modul.QOstM.setValue(QStringLiteral("KUUP"), QDate(2024, 4, 2));
+        modul.QOstD.append();
+        modul.QOstD.setValue(QStringLiteral("KAUP"), 14);
+        modul.QOstD.setValue(QStringLiteral("KOGUS"), 2);
+        modul.QOstD.setValue(QStringLiteral("HIND"), 3.5);
+    }
+    ~PendingPurchase() { DModul = nullptr; }
+    int stored(const char* table)
+    {
+        return db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+    }
+    int orphans()
+    {
+        return db
+            .scalar(QStringLiteral("select count(*) from ost_d d where not exists "
+                                   "(select 1 from ost_m m where m.id = d.master)"))
+            .toInt();
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -75,6 +120,8 @@ private slots:
     void typedMonthMustBeAnEntry();
     void oneWindowPerKind();
     void reselectionClosesChildren();
+    void exitAsksAsClosingTheWindow_data();
+    void exitAsksAsClosingTheWindow();
     void menuHasItsEntries();
 };
 
@@ -354,6 +401,54 @@ void TestMainWindow::reselectionClosesChildren()
     QCOMPARE(s.window.mdiArea()->subWindowList().size(), 0);
     QVERIFY(preview.isVisible());
     QCOMPARE(s.modul.InstitutionId, 5);
+}
+
+void TestMainWindow::exitAsksAsClosingTheWindow_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");
+    for (const char* way : {"Lõpp", "close button", "Asutuse valik"}) {
+        QTest::addRow("%s, Yes", way) << QString::fromUtf8(way) << int(mrYes);
+        QTest::addRow("%s, No", way) << QString::fromUtf8(way) << int(mrNo);
+    }
+}
+
+void TestMainWindow::exitAsksAsClosingTheWindow()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    PendingPurchase p;
+    QVERIFY(p.purchases);
+    p.presenter.answers = {answer};
+    if (way == QStringLiteral("Lõpp")) {
+        p.window.FileExit1->trigger();
+    } else if (way == QLatin1String("close button")) {
+        p.window.windowHandle()->close(); // as the window manager closes it (Alt+F4 too)
+    } else {
+        whenModal([](QWidget* w) {
+            QTest::mouseClick(static_cast<TDSelectLadu*>(w)->BitBtn1, Qt::LeftButton);
+            if (w->isVisible()) // a window stayed open: the choice is not made
+                static_cast<QDialog*>(w)->reject();
+        });
+        p.window.AsutusExecute();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QCOMPARE(p.presenter.questions.size(), 1);
+    QVERIFY2(p.presenter.questions[0].contains(QStringLiteral("Kas salvestada?")),
+             qPrintable(p.presenter.questions[0]));
+    const bool stored = answer == mrYes;
+    QCOMPARE(p.stored("ost_m"), stored ? 2 : 1);
+    QCOMPARE(p.stored("ost_d"), stored ? 1 : 0);
+    QCOMPARE(p.orphans(), 0);
+    // A No keeps the program, the window and what was typed.
+    QCOMPARE(bool(p.window.child(ChildKind::Ost)), !stored);
+    if (way != QLatin1String("Asutuse valik"))
+        QCOMPARE(p.window.isVisible(), !stored);
+    if (!stored) {
+        QCOMPARE(p.modul.QOstM.state(), DataSetState::Insert);
+        QCOMPARE(p.modul.QOstD.state(), DataSetState::Insert);
+    }
 }
 
 void TestMainWindow::menuHasItsEntries()

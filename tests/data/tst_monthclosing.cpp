@@ -163,13 +163,20 @@ const Change kSqlChanges[] = {
     {"purchase document changed", [](Month& m) { sql(m, "update ost_m set firma = 'Y' where id = 101"); }},
     {"purchase document moved out", [](Month& m) { sql(m, "update ost_m set kuup = '2024-04-02' where id = 101"); }},
     {"purchase document moved in", [](Month& m) { sql(m, "update ost_m set kuup = '2024-03-28' where id = 103"); }},
-    {"purchase document deleted", [](Month& m) { sql(m, "delete from ost_m where id = 101"); }},
+    // A document goes after its lines, as the program deletes it.
+    {"purchase document deleted", [](Month& m) {
+         sql(m, "delete from ost_d where master = 101");
+         sql(m, "delete from ost_m where id = 101");
+     }},
     {"purchase line added", [](Month& m) { sql(m, "insert into ost_d (master, kaup, kogus, hind) values (101, 13, 1, 2)"); }},
     {"purchase line changed", [](Month& m) { sql(m, "update ost_d set kogus = 11 where master = 101 and kaup = 12"); }},
     {"purchase line deleted", [](Month& m) { sql(m, "delete from ost_d where master = 101 and kaup = 13"); }},
     {"outgoing document added", [](Month& m) { sql(m, "insert into myyk_m (id, asutusid, kuup) values (250, 1, '2024-03-21')"); }},
     {"outgoing document changed", [](Month& m) { sql(m, "update myyk_m set kuup = '2024-03-07' where id = 201"); }},
-    {"outgoing document deleted", [](Month& m) { sql(m, "delete from myyk_m where id = 201"); }},
+    {"outgoing document deleted", [](Month& m) {
+         sql(m, "delete from myyk_d where master = 201");
+         sql(m, "delete from myyk_m where id = 201");
+     }},
     {"outgoing line added", [](Month& m) { sql(m, "insert into myyk_d (master, kaup, kogus1) values (201, 12, 1)"); }},
     {"outgoing line changed", [](Month& m) { sql(m, "update myyk_d set kogus2 = 3 where master = 201 and kaup = 12"); }},
     {"outgoing line deleted", [](Month& m) { sql(m, "delete from myyk_d where master = 201 and kaup = 13"); }},
@@ -420,6 +427,20 @@ void TestMonthClosing::reconciliation_data()
         << QStringList{QStringLiteral("delete from ost_d where master in (select id from ost_m where laojaak = 1)"),
                        QStringLiteral("delete from ost_m where laojaak = 1")}
         << QStringList() << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo on arvutamata.");
+    QTest::newRow("no opening balance of its own after a month with stock")
+        << QStringList{QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (90, 1, '2024-02-10', 0)"),
+                       QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (90, 12, 4, 8)"),
+                       QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (91, 1, '2024-02-12')"),
+                       QStringLiteral("insert into myyk_d (master, kaup, kogus1) values (91, 12, 3)")}
+        << QStringList{QStringLiteral("Kuu märts 2024 algsaldo puudub, kuigi eelmise kuu (veebruar 2024) lõpus oli laos "
+                                      "toiduaineid: see laoseis jääb arvestusest välja.")}
+        << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo võrdub kuu lõpu laoseisuga.");
+    QTest::newRow("a month before that used up its stock")
+        << QStringList{QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (90, 1, '2024-02-10', 0)"),
+                       QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (90, 12, 4, 8)"),
+                       QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (91, 1, '2024-02-12')"),
+                       QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2) values (91, 12, 3, 1)")}
+        << QStringList() << QStringLiteral("Järgmise kuu (aprill 2024) algsaldo võrdub kuu lõpu laoseisuga.");
     QTest::newRow("stock went below zero")
         << QStringList{QStringLiteral("update myyk_d set kogus1 = 12 where master = 201 and kaup = 12")}
         << QStringList{QStringLiteral("Laoseis läks negatiivseks: toiduaine 12 Piim, 05.03.2024."),
@@ -503,10 +524,12 @@ void TestMonthClosing::closingsAreRecorded()
 void TestMonthClosing::openingBalanceNotOffered()
 {
     Month m;
-    // April: its opening balance removed, then closed (nothing of April's own to disagree with).
+    // April: its opening balance removed; closing is refused for it now, an older version closed
+    // it all the same.
     m.db.exec(QStringLiteral("delete from ost_d where master in (select id from ost_m where laojaak = 1)"));
     m.db.exec(QStringLiteral("delete from ost_m where laojaak = 1"));
-    QVERIFY(monthclose::closeMonth(m.modul, 1, QDate(2024, 4, 1), QString()).done);
+    QVERIFY(!monthclose::closeMonth(m.modul, 1, QDate(2024, 4, 1), QString()).done);
+    m.db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-04-01')"));
     m.select(4);
     m.modul.QOstM.open();
     QVERIFY(m.presenter.questions.isEmpty());

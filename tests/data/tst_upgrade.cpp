@@ -1,6 +1,9 @@
 // The schema probe with its upgrade script, and the fee procedure the script installs.
 
+#include "data/MonthClosing.h"
+#include "data/SchemaSteps.h"
 #include "data/database.h"
+#include "platform/fb/DatabaseError.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -75,6 +78,8 @@ private slots:
     void debtWindowReachesOneMonthBack_data();
     void debtWindowReachesOneMonthBack();
     void rerunGivesTheSameAndKeepsPayments();
+    void linesAreBoundToTheirDocuments_data();
+    void linesAreBoundToTheirDocuments();
 };
 
 void TestUpgrade::upgradeRunsOnceAndMarksVersion()
@@ -256,3 +261,108 @@ void TestUpgrade::rerunGivesTheSameAndKeepsPayments()
 
 QTEST_GUILESS_MAIN(TestUpgrade)
 #include "tst_upgrade.moc"
+
+void TestUpgrade::linesAreBoundToTheirDocuments_data()
+{
+    // Lines earlier versions left without their document.
+    QTest::addColumn<int>("purchaseOrphans");
+    QTest::addColumn<int>("menuOrphans");
+    // A document deleted with its lines by a connection still open when the step runs: the engine
+    // still checks those lines against a new key.
+    QTest::addColumn<bool>("justDeleted");
+    QTest::newRow("none") << 0 << 0 << false;
+    QTest::newRow("purchase lines") << 2 << 0 << false;
+    QTest::newRow("menu lines") << 0 << 1 << false;
+    QTest::newRow("both") << 1 << 1 << false;
+    QTest::newRow("none, a document just deleted") << 0 << 0 << true;
+}
+
+void TestUpgrade::linesAreBoundToTheirDocuments()
+{
+    QFETCH(int, purchaseOrphans);
+    QFETCH(int, menuOrphans);
+    QFETCH(bool, justDeleted);
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'Lasteaed')"));
+    db.exec(QStringLiteral("insert into kaup (id, nimi) values (12, 'Piim')"));
+    db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (1, 1, '2024-03-04', 0)"));
+    db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"));
+    db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (1, 1, '2024-03-04')"));
+    db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1) values (1, 12, 1)"));
+    if (justDeleted) {
+        db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (2, 1, '2024-03-05', 0)"));
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (2, 12, 1, 1)"));
+        db.exec(QStringLiteral("delete from ost_d where master = 2"));
+        db.exec(QStringLiteral("delete from ost_m where id = 2"));
+    }
+    for (int i = 0; i < purchaseOrphans; ++i)
+        db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 12, 2, 3)"), {70 + i});
+    for (int i = 0; i < menuOrphans; ++i)
+        db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1) values (?, 12, 1)"), {80 + i});
+    const auto bound = [&](const char* key) {
+        return db.scalar(QStringLiteral("select count(*) from rdb$relation_constraints where rdb$constraint_name = ?"),
+                         {QString::fromLatin1(key)})
+                   .toInt()
+               == 1;
+    };
+    const auto lines = [&](const char* table) {
+        return db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+    };
+    ScriptedPresenter p;
+    {
+        TDModul modul;
+        DModul = &modul;
+        // The step runs on a database with such lines as on one without: they are kept, unbound.
+        QVERIFY(modul.checkSchema());
+        QVERIFY(p.errors.isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 307")).toInt(), 1);
+        QCOMPARE(bound("FK_OST_D_MASTER"), purchaseOrphans == 0 && !justDeleted);
+        QCOMPARE(bound("FK_MYYK_D_MASTER"), menuOrphans == 0 && !justDeleted); // refused, the script keeps neither
+        QCOMPARE(lines("ost_d"), 1 + purchaseOrphans);
+        QCOMPARE(lines("myyk_d"), 1 + menuOrphans);
+        // A start with them left changes nothing either.
+        QVERIFY(modul.checkSchema());
+        QCOMPARE(lines("ost_d") + lines("myyk_d"), 2 + purchaseOrphans + menuOrphans);
+
+        // Listed, in the month's reconciliation too, and removed only when asked.
+        QCOMPARE(int(monthclose::orphanLines(modul).size()), purchaseOrphans + menuOrphans);
+        const QString told = QStringLiteral("Andmebaasis on dokumendita ridu: ostudokumendi ridu %1, menüülehe ridu %2 "
+                                            "(eemaldamiseks: kelvo-admin orphan-lines --delete).")
+                                 .arg(purchaseOrphans)
+                                 .arg(menuOrphans);
+        const monthclose::Reconciliation r = monthclose::reconcile(modul, 1, QDate(2024, 3, 1));
+        QCOMPARE(r.report.contains(told), purchaseOrphans + menuOrphans > 0);
+        const monthclose::OrphanLines removed = monthclose::removeOrphanLines(modul);
+        QCOMPARE(removed.purchases, purchaseOrphans);
+        QCOMPARE(removed.outgoings, menuOrphans);
+        QCOMPARE(lines("ost_d"), 1);
+        QCOMPARE(lines("myyk_d"), 1);
+        DModul = nullptr;
+    }
+    // The next start, with no connection left from before the removal, binds them.
+    db.attachment().detach();
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    {
+        TDModul modul;
+        QVERIFY(modul.checkSchema());
+        QVERIFY(p.errors.isEmpty());
+    }
+    QVERIFY(bound("FK_OST_D_MASTER"));
+    QVERIFY(bound("FK_MYYK_D_MASTER"));
+    // The step's script over a database that has both: nothing to add, nothing fails.
+    QVERIFY(schema::bindDocumentLines(db.attachment()));
+
+    // From now on the database itself refuses a line without its document, and a document with
+    // lines left.
+    for (const char* sql : {"insert into ost_d (master, kaup, kogus, hind) values (99, 12, 1, 1)",
+                            "insert into myyk_d (master, kaup, kogus1) values (99, 12, 1)",
+                            "delete from ost_m where id = 1", "delete from myyk_m where id = 1"}) {
+        bool refused = false;
+        try {
+            db.exec(QString::fromLatin1(sql));
+        } catch (const fb::DatabaseError&) {
+            refused = true;
+        }
+        QVERIFY2(refused, sql);
+    }
+}

@@ -36,7 +36,7 @@ private slots:
     void databaseErrorKeepsEditing();
     void twoStepDelete();
     void autoCommitVersusUnitOfWork();
-    void masterLinkWithDetailsBeforeMaster();
+    void masterLinkNewMasterStoredFirst();
     void rowWithoutKeyUpdatedThroughDbKey();
     void customUpdateStatement();
     void readOnlyAndBarredOperations();
@@ -259,7 +259,7 @@ void TestDataSet::autoCommitVersusUnitOfWork()
     QVERIFY(ds.isActive());
 }
 
-void TestDataSet::masterLinkWithDetailsBeforeMaster()
+void TestDataSet::masterLinkNewMasterStoredFirst()
 {
     Env e;
     addFoods(e.db);
@@ -282,21 +282,22 @@ void TestDataSet::masterLinkWithDetailsBeforeMaster()
     QVERIFY(master.isActive()); // opening the detail opened the master
     QCOMPARE(lines.rowCount(), 2);
 
-    // A new document: its lines are posted while it is still being inserted.
+    // A new document: storing its first line stores the document first, where it stands.
     master.append();
     const int id = master.value(QStringLiteral("ID")).toInt();
     QVERIFY(id > 0);
     QCOMPARE(lines.rowCount(), 0);
+    master.setValue(QStringLiteral("ASUTUSID"), 1);
     lines.append();
     QCOMPARE(lines.value(QStringLiteral("MASTER")).toInt(), id);
     lines.setValue(QStringLiteral("KAUP"), 15);
     lines.setValue(QStringLiteral("KOGUS"), 3);
     lines.post();
+    QCOMPARE(e.count(QStringLiteral("select count(*) from ost_m where id = ? and asutusid = 1"), {id}), 1);
     QCOMPARE(e.count(QStringLiteral("select count(*) from ost_d where master = ?"), {id}), 1);
-    QCOMPARE(e.count(QStringLiteral("select count(*) from ost_m where id = ?"), {id}), 0);
-    master.setValue(QStringLiteral("ASUTUSID"), 1);
-    master.post();
-    QCOMPARE(e.count(QStringLiteral("select count(*) from ost_m where id = ?"), {id}), 1);
+    QCOMPARE(master.state(), DataSetState::Browse);
+    QCOMPARE(master.value(QStringLiteral("ID")).toInt(), id);
+    QCOMPARE(lines.rowCount(), 1);
 
     master.first();
     QCOMPARE(lines.rowCount(), 2);

@@ -114,8 +114,8 @@ private slots:
     void openingBalanceWhenOpened();
     void deletingADocumentAsks_data();
     void deletingADocumentAsks();
-    void cancelledNewDocumentKeepsNoLines_data();
-    void cancelledNewDocumentKeepsNoLines();
+    void newDocumentIsStoredBeforeItsFirstLine_data();
+    void newDocumentIsStoredBeforeItsFirstLine();
     void dateOutsideTheMonthAsks_data();
     void dateOutsideTheMonthAsks();
     void outgoingLineStartsAtZero();
@@ -165,13 +165,14 @@ void TestDocuments::purchaseEnteredByKeyboard()
     enter(lines);
     enter(lines, QStringLiteral("2,5"));
     enter(lines, QStringLiteral("3.10"));
-    // Past the last cell the line is saved and a new one starts on its code; the total of the
-    // still unsaved document follows.
+    // Past the last cell the line is saved and a new one starts on its code. The document was
+    // stored before its first line; its total follows, to be saved with the document.
     QCOMPARE(a.modul.QOstD.rowCount(), 2);
     QCOMPARE(a.modul.QOstD.state(), DataSetState::Insert);
     QCOMPARE(column(lines), QStringLiteral("Kood"));
     QCOMPARE(w->Edit1->text(), QStringLiteral("3,10"));
-    QCOMPARE(a.modul.QOstM.state(), DataSetState::Insert);
+    QCOMPARE(a.count(QStringLiteral("select count(*) from ost_m where nr = 'A-17'")), 1);
+    QCOMPARE(a.modul.QOstM.state(), DataSetState::Edit);
 
     enter(lines, QStringLiteral("13"));
     QCOMPARE(cell(lines, 1, QStringLiteral("Toiduaine")), QStringLiteral("Õun"));
@@ -276,41 +277,48 @@ void TestDocuments::deletingADocumentAsks()
     QVERIFY(a.presenter.standardErrors.isEmpty());
 }
 
-void TestDocuments::cancelledNewDocumentKeepsNoLines_data()
+void TestDocuments::newDocumentIsStoredBeforeItsFirstLine_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("table");
-    QTest::newRow("purchases") << int(ChildKind::Ost) << "ost_d";
-    QTest::newRow("outgoings") << int(ChildKind::Myyk) << "myyk_d";
+    QTest::addColumn<int>("answer");
+    QTest::newRow("purchase, stored") << int(ChildKind::Ost) << "ost" << int(mrYes);
+    QTest::newRow("purchase, refused") << int(ChildKind::Ost) << "ost" << int(mrNo);
+    QTest::newRow("menu sheet, stored") << int(ChildKind::Myyk) << "myyk" << int(mrYes);
+    QTest::newRow("menu sheet, refused") << int(ChildKind::Myyk) << "myyk" << int(mrNo);
 }
 
-void TestDocuments::cancelledNewDocumentKeepsNoLines()
+void TestDocuments::newDocumentIsStoredBeforeItsFirstLine()
 {
     QFETCH(int, kind);
     QFETCH(QString, table);
+    QFETCH(int, answer);
     App a;
     QVERIFY(a.ready());
     a.addOpeningBalance();
     auto* w = a.open<TFDocument>(ChildKind(kind));
     QVERIFY(w);
     DataSet* documents = w->DSource->dataSet();
-    const int before = documents->rowCount();
 
     press(w->IB_UpdateBar1, UpdateBar::Insert);
     const int id = documents->value(QStringLiteral("ID")).toInt();
+    // A date outside the month asks whether to store the document; a No leaves the line unsaved.
+    documents->setValue(QStringLiteral("KUUP"), QDate(2024, 4, 2));
     press(w->IB_UpdateBar2, UpdateBar::Insert);
     for (const char* text : {"14", "", "1"})
         enter(w->IB_Grid1, QString::fromLatin1(text));
     QTest::keyClicks(w->IB_Grid1, QStringLiteral("2"));
-    press(w->IB_UpdateBar2, UpdateBar::Post);
-    const QString lines = QStringLiteral("select count(*) from %1 where master = %2").arg(table).arg(id);
-    QCOMPARE(a.count(lines), 1); // a line is stored at once
+    a.presenter.answers = {answer};
+    w->IB_UpdateBar2->action(UpdateBar::Post)->trigger();
+    QCOMPARE(a.presenter.questions.size(), 1);
 
-    press(w->IB_UpdateBar1, UpdateBar::Cancel);
-    QCOMPARE(a.count(lines), 0);
-    QCOMPARE(documents->rowCount(), before);
-    QCOMPARE(documents->state(), DataSetState::Browse);
-    QCOMPARE(w->IB_Grid1->model()->rowCount(), 0); // the lines of the document now current
+    const bool stored = answer == mrYes;
+    const QString line = QStringLiteral("select count(*) from %1_d where master = %2").arg(table).arg(id);
+    const QString document = QStringLiteral("select count(*) from %1_m where id = %2").arg(table).arg(id);
+    QCOMPARE(a.count(line), stored ? 1 : 0);
+    QCOMPARE(a.count(document), stored ? 1 : 0);
+    QCOMPARE(w->IB_Grid1->dataSource()->dataSet()->state(), stored ? DataSetState::Browse : DataSetState::Insert);
+    QCOMPARE(w->IB_Grid1->model()->rowCount(), 1); // the line still shown, stored or being typed
     QVERIFY(a.presenter.standardErrors.isEmpty());
 }
 

@@ -30,17 +30,19 @@ struct Kitchen {
     TDModul modul;
     int document = 0;
 
-    explicit Kitchen(bool sample = false)
+    explicit Kitchen(bool sample = false, QDate sampleDay = QDate(2024, 3, 10))
     {
         DModul = &modul;
         if (!modul.checkSchema())
             qFatal("the schema upgrade failed");
         if (sample) {
-            demo::fill(db.attachment(), QDate(2024, 3, 10));
+            demo::fill(db.attachment(), sampleDay);
             return;
         }
         db.exec(QStringLiteral("insert into asutus (id, nimi) values (1, 'Lasteaed')"));
         db.exec(QStringLiteral("insert into asutus (id, nimi) values (2, 'Kool')"));
+        // Documents made here take their numbers by hand; an opening balance draws one past them.
+        db.exec(QStringLiteral("set generator gen_ost to 1000"));
         db.exec(QStringLiteral("insert into kaup (id, nimi) values (12, 'Piim')"));
         db.exec(QStringLiteral("insert into kaup (id, nimi) values (13, 'Leib')"));
     }
@@ -86,6 +88,17 @@ struct Kitchen {
         db.exec(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, ?, ?, ?, ?)"), v);
     }
     JobResult calculate(const JobProgress& progress = {}) { return calculateFoodMoney(modul, progress); }
+    // The selected month's eating days for every eater who has none yet.
+    JobResult generateDays()
+    {
+        DataSource eaters;
+        eaters.setDataSet(&modul.QLapsedSel);
+        EatingDays days(modul, eaters);
+        const JobResult result = days.generateForAllNew();
+        days.QPaevad.close();
+        modul.QLapsedSel.close();
+        return result;
+    }
 
     double price(QDate day, int meal, int institution = 1)
     {
@@ -152,6 +165,8 @@ private slots:
     void failedRunLeavesNothing();
     void refusedOrDeclined();
     void sampleMonthAgreesWithStockValuation();
+    void missingOpeningBalanceIsOffered_data();
+    void missingOpeningBalanceIsOffered();
     void paymentsAndTheNextMonthsDebt();
 };
 
@@ -393,12 +408,7 @@ void TestCalculation::sampleMonthAgreesWithStockValuation()
     // The sample kindergarten's February 2024, with its opening balance and generated days.
     Kitchen k(true);
     k.select(2, 2024, 1);
-    DataSource eaters;
-    eaters.setDataSet(&k.modul.QLapsedSel);
-    EatingDays days(k.modul, eaters);
-    QCOMPARE(days.generateForAllNew(), JobResult::Done);
-    days.QPaevad.close();
-    k.modul.QLapsedSel.close();
+    QCOMPARE(k.generateDays(), JobResult::Done);
     QCOMPARE(k.calculate(), JobResult::Done);
     QVERIFY(k.presenter.errors.isEmpty());
     QCOMPARE(k.db.scalar(QStringLiteral("select count(*) from sook where asutusid = 1")).toInt(), 29);
@@ -475,3 +485,50 @@ void TestCalculation::paymentsAndTheNextMonthsDebt()
 
 QTEST_GUILESS_MAIN(TestCalculation)
 #include "tst_calculation.moc"
+
+void TestCalculation::missingOpeningBalanceIsOffered_data()
+{
+    // The sample kindergarten's December 2026: November ended with stock, December has no opening
+    // balance yet. Without it the month's fees come to 808,61.
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("fees");
+    QTest::newRow("made first") << int(mrYes) << true << "807.92";
+    QTest::newRow("gone on without") << int(mrNo) << false << "808.61";
+}
+
+void TestCalculation::missingOpeningBalanceIsOffered()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, made);
+    QFETCH(QString, fees);
+    Kitchen k(true, QDate(2026, 12, 14));
+    k.select(12, 2026, 1);
+    QCOMPARE(k.generateDays(), JobResult::Done);
+    k.presenter.questions.clear();
+
+    k.presenter.answers = {answer, mrYes};
+    QCOMPARE(k.calculate(), JobResult::Done);
+    QCOMPARE(k.presenter.questions,
+             (QStringList{QStringLiteral("Kuu detsember 2026 algsaldo puudub, kuigi eelmise kuu (november 2026) lõpus "
+                                         "oli laos toiduaineid: see laoseis jääb arvestusest välja. Kas arvutada enne "
+                                         "toiduraha kuu algsaldo?"),
+                          QStringLiteral("Kas soovite toiduraha arvutada?")}));
+    QVERIFY(k.presenter.errors.isEmpty());
+    const QString opening = QStringLiteral("select count(*) from ost_m where asutusid = 1 and kuup = '2026-12-01' "
+                                           "and laojaak <> 0");
+    QCOMPARE(k.db.scalar(opening).toInt(), made ? 1 : 0);
+    const QString total = QStringLiteral("select sum(t.tasu) from tasu t join laps l on l.id = t.lapsid "
+                                         "where l.asutusid = 1 and t.kuup = '2026-12-01'");
+    QCOMPARE(QString::number(k.db.scalar(total).toDouble(), 'f', 2), fees);
+    QVERIFY(!k.modul.QOstM.isActive()); // opened for the job only
+
+    // With the opening balance in place, or a month before without stock, nothing is asked.
+    k.presenter.questions.clear();
+    QCOMPARE(k.calculate(), JobResult::Done);
+    QCOMPARE(k.presenter.questions.size(), made ? 1 : 2);
+    k.select(11, 2026, 1);
+    k.presenter.questions.clear();
+    QCOMPARE(k.calculate(), JobResult::Done);
+    QCOMPARE(k.presenter.questions, QStringList{QStringLiteral("Kas soovite toiduraha arvutada?")});
+}

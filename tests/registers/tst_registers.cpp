@@ -52,7 +52,7 @@ private slots:
     void newEaterBelongsToTheInstitution();
     void closingPostsThePendingRow();
     void refusedRowKeepsTheWindowOpen();
-    void reselectionGivesUpARefusedRow();
+    void reselectionStopsAtARefusedRow();
     void noInstitutionShowsAnEmptyWindow();
     void placementIsStored();
     void placementHoldsOverRestarts();
@@ -154,7 +154,7 @@ void TestRegisters::refusedRowKeepsTheWindowOpen()
     QVERIFY(a.shownErrors.isEmpty()); // the rule spoke; nothing more is shown
 }
 
-void TestRegisters::reselectionGivesUpARefusedRow()
+void TestRegisters::reselectionStopsAtARefusedRow()
 {
     App a;
     a.select(1);
@@ -162,11 +162,31 @@ void TestRegisters::reselectionGivesUpARefusedRow()
     a.open<TFLapsed>(ChildKind::Lapsed);
     a.modul.QLadu.first();
     a.modul.QLadu.setValue(QStringLiteral("PAEVAD"), QStringLiteral("Q"));
-    a.reselect(1);
-    // The rule's message was shown, the refused change is given up, and no window stays behind.
+    // OK on another institution: the window's rule refuses the row, the dialog stays and is
+    // cancelled.
+    bool stayed = false;
+    QTimer::singleShot(0, [&stayed] {
+        auto* d = qobject_cast<TDSelectLadu*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        d->Ladu->setCurrentIndex(1);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        stayed = d->isVisible();
+        d->reject();
+    });
+    a.window.AsutusExecute();
+    a.settle();
+    QVERIFY(stayed);
     QCOMPARE(a.presenter.errors, QStringList{QStringLiteral("Tundmatu nädalapäev: Q")});
-    QCOMPARE(a.windows(), 0);
+    QCOMPARE(a.modul.InstitutionId, 1);
+    QCOMPARE(a.windows(), 2);
+    QCOMPARE(a.modul.QLadu.value(QStringLiteral("PAEVAD")).toString(), QStringLiteral("Q")); // still to mend
     QCOMPARE(a.db.scalar(QStringLiteral("select paevad from asutus where id = 1")).toString(), QStringLiteral("ETKNR"));
+
+    // Mended, the row is saved on the way and the new choice made.
+    a.modul.QLadu.setValue(QStringLiteral("PAEVAD"), QStringLiteral("ETK"));
+    a.reselect(1);
+    QCOMPARE(a.windows(), 0);
+    QCOMPARE(a.db.scalar(QStringLiteral("select paevad from asutus where id = 1")).toString(), QStringLiteral("ETK"));
     QCOMPARE(a.modul.InstitutionId, 2);
 }
 

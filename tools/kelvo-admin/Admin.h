@@ -78,4 +78,5 @@ int institutionsCommand(const QStringList& args);
 int monthsCommand(const QStringList& args);
 int closeMonthCommand(const QStringList& args);
 int reopenMonthCommand(const QStringList& args);
+int orphanLinesCommand(const QStringList& args);
 int reconcileCommand(const QStringList& args);

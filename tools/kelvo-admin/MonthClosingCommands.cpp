@@ -4,6 +4,7 @@
 #include "tools/kelvo-admin/Admin.h"
 
 #include "data/MonthClosing.h"
+#include "data/SchemaSteps.h"
 #include "data/database.h"
 
 namespace {
@@ -52,4 +53,46 @@ int reconcileCommand(const QStringList& args)
     const monthclose::Reconciliation r = monthclose::reconcile(*modul, modul->InstitutionId, modul->monthStart());
     admin::printOut(r.text());
     return r.holds() ? 0 : 1;
+}
+
+// Lines without their document are listed; they are deleted only when --delete says so, and the
+// lines are then bound to their documents, now or, while other seats are connected, at the
+// program's next start.
+int orphanLinesCommand(const QStringList& args)
+{
+    const QString remove = QStringLiteral("--delete");
+    const admin::Options options = admin::parseOptions(args, {{}, {remove}});
+    std::unique_ptr<TDModul> modul = admin::openDatabase();
+    const std::vector<monthclose::OrphanLine> lines = monthclose::orphanLines(*modul);
+    if (lines.empty()) {
+        admin::printOut(QStringLiteral("Dokumendita ridu ei ole.\n"));
+        return 0;
+    }
+    QString text = QStringLiteral("Dokumendita read (liik, dokument, toiduaine, kogus, summa):\n");
+    for (const monthclose::OrphanLine& line : lines)
+        text += QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
+                    .arg(line.purchase ? QStringLiteral("ost") : QStringLiteral("menüü"),
+                         line.master.isNull() ? QStringLiteral("-") : line.master.toString(),
+                         line.foodstuff.isNull() ? QStringLiteral("-") : line.foodstuff.toString(), line.name,
+                         QString::number(line.quantity, 'f', 3).replace(u'.', u','),
+                         line.sum.isNull() ? QStringLiteral("-")
+                                           : QString::number(line.sum.toDouble(), 'f', 2).replace(u'.', u','));
+    admin::printOut(text);
+    if (!options.has(remove)) {
+        admin::printOut(QStringLiteral("Ridade kustutamiseks andke käsk uuesti võtmega --delete.\n"));
+        return 1;
+    }
+    const monthclose::OrphanLines removed = monthclose::removeOrphanLines(*modul);
+    admin::printOut(QStringLiteral("Kustutatud: ostudokumendi ridu %1, menüülehe ridu %2.\n")
+                        .arg(removed.purchases)
+                        .arg(removed.outgoings));
+    // A connection of its own, begun after the deletion, binds the lines when it starts.
+    modul.reset();
+    modul = admin::openDatabase();
+    if (schema::bindDocumentLines(modul->IBConn.attachment()))
+        admin::printOut(QStringLiteral("Read on nüüdsest seotud oma dokumendiga.\n"));
+    else
+        admin::printOut(QStringLiteral("Read seotakse oma dokumendiga programmi järgmisel käivitamisel, kui teised "
+                                       "töökohad on andmebaasi sulgenud.\n"));
+    return 0;
 }

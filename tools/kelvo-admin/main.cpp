@@ -35,7 +35,8 @@ const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin generate-days --institution ID --month AAAA-KK\n"
                      "                                       genereerib söögikorrad kuu uutele sööjatele\n"
                      "  kelvo-admin calculate --institution ID --month AAAA-KK\n"
-                     "                                       arvutab kuu toiduraha\n"
+                     "                                       arvutab kuu toiduraha; kuu algsaldo enne, kui see\n"
+                     "                                       puudub ja eelmise kuu lõpus oli laos toiduaineid\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
                      "                                       laoseis, soojad, tasumine, koond\n"
@@ -52,6 +53,8 @@ const char* kUsage = "Kasutus:\n"
                      "                                       sulgeb kuu, kui kontroll erinevusi ei leia\n"
                      "  kelvo-admin reopen-month --institution ID --month AAAA-KK --reason TEKST\n"
                      "                                       avab suletud kuu\n"
+                     "  kelvo-admin orphan-lines [--delete]  dokumendita ostu- ja menüüread; --delete kustutab\n"
+                     "                                       need ja seob read edaspidi oma dokumendiga\n"
                      "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
@@ -113,6 +116,7 @@ const Command kCommands[] = {
     {"reconcile", reconcileCommand},
     {"close-month", closeMonthCommand},
     {"reopen-month", reopenMonthCommand},
+    {"orphan-lines", orphanLinesCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
 };
