@@ -313,8 +313,10 @@ void TestRules::refusedWritesSayWhy_data()
     QTest::addColumn<int>("newKey"); // 0: the row is deleted
     QTest::addColumn<QString>("message");
     const QString eaters = QStringLiteral("insert into laps (id, asutusid, nimi) values (1, 1, 'Mari')");
-    const QString purchase = QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)");
-    const QString menu = QStringLiteral("insert into myyk_d (master, kaup) values (1, 12)");
+    const QString purchase = QStringLiteral(
+        "insert into ost_m (id, asutusid) values (1, 1);insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)");
+    const QString menu = QStringLiteral(
+        "insert into myyk_m (id, asutusid) values (1, 1);insert into myyk_d (master, kaup) values (1, 12)");
     const QString days = eaters
                          + QStringLiteral(";insert into soogipaevad (lapsid, kuup, h, l, o, u) "
                                           "values (1, '2024-03-04', 1, 1, 0, 0)");
