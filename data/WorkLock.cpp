@@ -88,10 +88,10 @@ QString errorText(const fb::Error& error)
 {
     const auto* db = dynamic_cast<const fb::DatabaseError*>(&error);
     if (db && db->isConflict())
-        return kConflict + QStringLiteral("\n\n") + error.message();
+        return kConflict + QStringLiteral(" (Andmebaasi veakood %1.)").arg(db->errorCode());
     if (QString closed = monthclose::explain(error); !closed.isEmpty())
         return closed;
-    return error.message();
+    return db ? db->plainText() : error.message();
 }
 
 } // namespace worklock

@@ -105,6 +105,8 @@ TDModul::TDModul(const QString& iniPath, QObject* parent)
         LockTimeout = config.lockTimeout;
         IBConn.open();
         InstitutionId = 0;
+    } catch (const fb::DatabaseError& e) {
+        ErrorBoxText(QStringLiteral("Andmebaasiga %1 ei saa ühendust. %2").arg(IBConn.databaseName(), e.plainText()));
     } catch (const fb::Error& e) {
         ErrorBoxText(e.message());
     } catch (const std::exception& e) {
@@ -325,7 +327,7 @@ bool TDModul::checkSchema()
         schema::runSteps(IBConn.attachment());
         return true;
     } catch (const fb::Error& e) {
-        ErrorBoxText(e.message());
+        ErrorBoxText(worklock::errorText(e));
     } catch (const std::exception& e) {
         ErrorBoxText(QString::fromLocal8Bit(e.what()));
     }

@@ -5,7 +5,10 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
+#include <QStringList>
 
+#include <initializer_list>
 #include <vector>
 
 namespace fb::detail {
@@ -57,6 +60,64 @@ void raise(const Firebird::IStatus* status)
 } // namespace fb::detail
 
 namespace fb {
+
+QString DatabaseError::plainText() const
+{
+    struct Case {
+        std::initializer_list<long> codes;
+        const char* text;
+    };
+    static const Case cases[] = {
+        {{isc_string_truncation}, "Tekst on pikem, kui andmebaasi veerg mahutab."},
+        {{isc_numeric_out_of_range, isc_arith_except}, "Arv on suurem, kui andmebaasi veerg mahutab."},
+        {{isc_date_range_exceeded}, "Kuupäev on väljaspool lubatud vahemikku."},
+        {{isc_transliteration_failed, isc_malformed_string},
+         "Tekstis on märk, mida andmebaas (Windows-1252) ei saa salvestada."},
+        {{isc_foreign_key}, "Rida viitab andmetele, mida ei ole, või sellele viitavad veel teised andmed."},
+        {{isc_unique_key_violation, isc_no_dup}, "Sellise võtmega rida on juba olemas."},
+        {{isc_check_constraint, isc_not_valid}, "Väärtus ei vasta andmebaasi reeglile."},
+        {{isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout},
+         "Teine töökoht muudab praegu samu andmeid. Proovige hiljem uuesti."},
+        {{isc_no_priv}, "Teil ei ole selleks andmebaasis õigust."},
+        {{isc_io_error, isc_io_write_err, isc_io_create_err},
+         "Andmebaasi faili ei saa avada, lugeda või kirjutada: kontrollige faili asukohta, õigusi ja vaba ruumi "
+         "kettal."},
+        {{isc_login}, "Vale kasutajanimi või parool."},
+        {{isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_shutdown,
+          isc_att_shutdown, isc_unavailable},
+         "Ühendus andmebaasiga katkes või andmebaas ei ole kättesaadav."},
+        {{isc_db_corrupt, isc_bad_db_format}, "Andmebaasi fail on vigane või teise versiooni oma."},
+    };
+    // A refusal of the program's own procedures and triggers: their words are the program's.
+    if (hasCode(isc_except)) {
+        const QStringList lines = message().split(u'\n');
+        for (qsizetype i = 0; i + 2 < lines.size(); ++i)
+            if (lines[i].startsWith(QLatin1String("exception ")) && lines[i + 2].startsWith(u'-'))
+                return lines[i + 2].mid(1).trimmed();
+    }
+    for (const Case& c : cases)
+        for (long code : c.codes)
+            if (hasCode(code))
+                return QString::fromUtf8(c.text) + QStringLiteral(" (Andmebaasi veakood %1.)").arg(code);
+    // The names of the tables, procedures and keys the engine named tell a support person where
+    // to look; they are the database's words, not English.
+    QStringList names;
+    static const QRegularExpression name(
+        QStringLiteral(R"re(\b[A-Z][A-Z0-9$]*(?:_[A-Z0-9$]+)+\b|"([A-Z][A-Z0-9_$]*)"|^-([A-Z][A-Z0-9_$]*)$)re"),
+        QRegularExpression::MultilineOption);
+    for (auto it = name.globalMatch(message()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString n = !m.captured(1).isEmpty()   ? m.captured(1)
+                          : !m.captured(2).isEmpty() ? m.captured(2)
+                                                     : m.captured(0);
+        if (!names.contains(n))
+            names << n;
+    }
+    return QStringLiteral("Andmebaas keeldus toimingust%1. (Andmebaasi veakood %2, SQLSTATE %3.)")
+        .arg(names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", "))))
+        .arg(errorCode())
+        .arg(m_sqlState.isEmpty() ? QStringLiteral("-") : m_sqlState);
+}
 
 bool DatabaseError::isConflict() const
 {

@@ -29,6 +29,8 @@ public:
     // Another connection holds or has just written the same rows: a lock conflict, a deadlock,
     // an update conflict, or the same key stored by two at once.
     bool isConflict() const;
+    // What happened in the program's words, for the user: the engine's own text is English.
+    QString plainText() const;
 
 private:
     int m_sqlCode;

@@ -22,6 +22,7 @@ private slots:
     void encodings();
     void unreadableFileIsReported();
     void programReportsUndecodableFile();
+    void missingDatabaseSaidInWords();
     void parseInt_data();
     void parseInt();
 
@@ -218,6 +219,22 @@ void TestConfig::programReportsUndecodableFile()
     ScriptedPresenter presenter;
     TDModul modul(path);
     QCOMPARE(presenter.errors, QStringList{IniFile(path).error()});
+    QVERIFY(!modul.IBConn.isOpen());
+}
+
+// The engine's English ("I/O error … No such file") never reaches the user.
+void TestConfig::missingDatabaseSaidInWords()
+{
+    const QString db = m_dir.filePath(QStringLiteral("puudub.gdb"));
+    const QString path = write("[Database]\nPath=" + db.toUtf8() + "\n");
+    ScriptedPresenter presenter;
+    TDModul modul(path);
+    QCOMPARE(presenter.errors.size(), 1);
+    const QString shown = presenter.errors.front();
+    QVERIFY2(shown.startsWith(QStringLiteral("Andmebaasiga %1 ei saa ühendust. Andmebaasi faili ei saa avada").arg(db)),
+             qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("No such file")) && !shown.contains(QLatin1String("I/O error")),
+             qPrintable(shown));
     QVERIFY(!modul.IBConn.isOpen());
 }
 

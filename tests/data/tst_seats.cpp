@@ -226,8 +226,9 @@ void TestSeats::jobMeetsAnotherSeatsLock()
     }
     QCOMPARE(presenter.errors.size(), 1);
     const QString shown = presenter.errors.front();
-    QVERIFY2(shown.startsWith(kConflict + QStringLiteral("\n\n")), qPrintable(shown));
-    QVERIFY2(shown.size() > kConflict.size() + 10, qPrintable(shown)); // the engine's own text below
+    // The engine's code for whoever looks into it, never its English text.
+    QVERIFY2(shown.startsWith(kConflict + QStringLiteral(" (Andmebaasi veakood 3355")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("lock")), qPrintable(shown));
     QCOMPARE(k.count(j.writtenRows), before);
 
     QVERIFY(j.run(*clerk));

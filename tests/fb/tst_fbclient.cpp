@@ -29,6 +29,8 @@ private slots:
     void datesOutsideFirebirdAreRefused_data();
     void datesOutsideFirebirdAreRefused();
     void errorsCarryServerText();
+    void errorsInPlainWords_data();
+    void errorsInPlainWords();
     void missingDatabaseGivesServerText();
     void rollbackRetainingUndoesAndKeepsGoing();
     void commitRetainingKeepsCursorOpen();
@@ -236,6 +238,49 @@ void TestFbClient::errorsCarryServerText()
         QVERIFY2(e.message().contains(QStringLiteral("PK_KAUP")), qPrintable(e.message()));
         QCOMPARE(e.sqlState(), QStringLiteral("23000"));
         QVERIFY(e.errorCode() != 0);
+    }
+}
+
+void TestFbClient::errorsInPlainWords_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("coded"); // the engine's code named for whoever looks into it
+    QTest::newRow("text too long") << "insert into t (v) values ('" + QString(41, u'x') + "')"
+                                   << "Tekst on pikem, kui andmebaasi veerg mahutab." << true;
+    QTest::newRow("number too large") << "insert into t (n) values (1e18)"
+                                      << "Arv on suurem, kui andmebaasi veerg mahutab." << true;
+    QTest::newRow("same key twice") << "insert into kaup (id, nimi) values (7, 'Või')"
+                                    << "Sellise võtmega rida on juba olemas." << true;
+    QTest::newRow("missing reference") << "insert into laps (id, asutusid, nimi) values (1, 99, 'Mari')"
+                                       << "Rida viitab andmetele, mida ei ole" << true;
+    QTest::newRow("the program's own refusal") << "execute block as begin exception e_keeld; end"
+                                               << "Seda ei tohi." << false;
+    QTest::newRow("anything else, its table named") << "update puudub set x = 1"
+                                                    << "Andmebaas keeldus toimingust (PUUDUB)." << true;
+    QTest::newRow("anything else, its procedure named") << "execute procedure ei_ole_sellist"
+                                                        << "Andmebaas keeldus toimingust (EI_OLE_SELLIST)." << true;
+}
+
+// The engine speaks English; the user reads Estonian.
+void TestFbClient::errorsInPlainWords()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, words);
+    QFETCH(bool, coded);
+    TestDatabase db;
+    makeTable(db);
+    db.exec(QStringLiteral("insert into kaup (id, nimi) values (7, 'Piim')"));
+    db.exec(QStringLiteral("create exception e_keeld 'Seda ei tohi.'"));
+    try {
+        db.exec(sql);
+        QFAIL("the engine took it");
+    } catch (const fb::DatabaseError& e) {
+        const QString text = e.plainText();
+        QVERIFY2(text.startsWith(words), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("(Andmebaasi veakood 3355")), coded);
+        for (const char* english : {"violation", "truncation", "Dynamic SQL", "range", "Table unknown", "exception"})
+            QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
     }
 }
 
