@@ -126,6 +126,7 @@ void reconcileStock(fb::Transaction& t, int institutionId, QDate month, Reconcil
         s.value = s.quantity * c.value(3).toDouble();
         closingCents += cents(s.value);
     }
+    r.closingStockCents = closingCents;
     r.report << QStringLiteral("Laoseis kuu lõpus: %1 toiduainet, väärtus %2.").arg(stock.size()).arg(money(closingCents));
     if (!negative)
         r.report << QStringLiteral("Laoseis ei läinud kuu jooksul negatiivseks.");
@@ -266,6 +267,104 @@ void reconcileFees(fb::Transaction& t, int institutionId, QDate month, Reconcili
                            .arg(differing));
 }
 
+// One eater's figures of a month, as KUU_ARVUD gives them and closing recorded them; money in
+// cents, an absent fee row's figures empty.
+struct EaterFigures {
+    std::optional<qint64> fee, days, paid, debt, bank;
+    qint64 eatingDays = 0, portions = 0;
+};
+
+const QString kFigureColumns = QStringLiteral(
+    "lapsid, cast(tasu * 100 as bigint), paevi, cast(tasutud * 100 as bigint), cast(volg * 100 as bigint), "
+    "cast(pank * 100 as bigint), soogipaevi, portsjonid");
+
+std::map<int, EaterFigures> eaterFigures(fb::Transaction& t, const QString& from, int institutionId, QDate month)
+{
+    std::map<int, EaterFigures> out;
+    fb::Statement st(t, QStringLiteral("select %1 from %2").arg(kFigureColumns, from));
+    st.setParam(0, institutionId);
+    st.setParam(1, month);
+    for (fb::Cursor c = st.open(t); c.next();)
+        out[c.value(0).toInt()]
+            = {centsOf(c.value(1)), centsOf(c.value(2)),     centsOf(c.value(3)),    centsOf(c.value(4)),
+               centsOf(c.value(5)), c.value(6).toLongLong(), c.value(7).toLongLong()};
+    return out;
+}
+
+QString eaterName(fb::Transaction& t, int eaterId)
+{
+    fb::Statement st(t, QStringLiteral("select coalesce(nimi, '') from laps where id = ?"));
+    st.setParam(0, eaterId);
+    fb::Cursor c = st.open(t);
+    return c.next() ? c.value(0).toString() : QString();
+}
+
+// A closed month against what its closing recorded: every figure that is no longer the same,
+// with its value then and now.
+void reconcileRecorded(fb::Transaction& t, int institutionId, QDate month, Reconciliation& r)
+{
+    if (!closedIn(t, institutionId, month))
+        return;
+    fb::Statement head(t, QStringLiteral("select cast(laoseis * 100 as bigint) from kuu_kinni "
+                                         "where asutusid = ? and kuup = ?"));
+    head.setParam(0, institutionId);
+    head.setParam(1, month);
+    fb::Cursor recorded = head.open(t);
+    if (!recorded.next()) {
+        r.differences << QStringLiteral("Kuu on suletud, kuid sulgemisel salvestatud arvud puuduvad.");
+        return;
+    }
+    const std::optional<qint64> stock = centsOf(recorded.value(0));
+    recorded.close();
+    const qsizetype before = r.differences.size();
+    if (stock && *stock != r.closingStockCents)
+        r.differences << QStringLiteral("Laoseisu väärtus kuu lõpus: sulgemisel %1, nüüd %2.")
+                             .arg(money(*stock), money(r.closingStockCents));
+
+    const auto then = eaterFigures(t, QStringLiteral("kuu_kinni_laps where asutusid = ? and kuup = ? order by lapsid"),
+                                   institutionId, month);
+    const auto now = eaterFigures(t, QStringLiteral("kuu_arvud(?, ?)"), institutionId, month);
+    std::set<int> eaters;
+    for (const auto* figures : {&then, &now})
+        for (const auto& entry : *figures)
+            eaters.insert(entry.first);
+    const auto shown = [](const std::optional<qint64>& v, bool isMoney) {
+        return !v ? QStringLiteral("puudub") : isMoney ? money(*v) : QString::number(*v);
+    };
+    for (int id : eaters) {
+        const auto was = then.find(id);
+        const auto is = now.find(id);
+        const EaterFigures none;
+        const EaterFigures& a = was == then.end() ? none : was->second;
+        const EaterFigures& b = is == now.end() ? none : is->second;
+        const struct {
+            const char* label;
+            std::optional<qint64> then, now;
+            bool money;
+        } figures[] = {
+            {"toiduraha", a.fee, b.fee, true},
+            {"päevi", a.days, b.days, false},
+            {"tasutud", a.paid, b.paid, true},
+            {"võlg", a.debt, b.debt, true},
+            {"pangamakseid", a.bank, b.bank, true},
+            {"söögipäevi", a.eatingDays, b.eatingDays, false},
+            {"portsjoneid", a.portions, b.portions, false},
+        };
+        const QString who = QStringLiteral("Sööja %1 %2").arg(id).arg(eaterName(t, id));
+        for (const auto& f : figures)
+            if (f.then != f.now)
+                r.differences << QStringLiteral("%1: %2 sulgemisel %3, nüüd %4.")
+                                     .arg(who, QString::fromUtf8(f.label), shown(f.then, f.money),
+                                          shown(f.now, f.money));
+    }
+    const qsizetype changed = r.differences.size() - before;
+    r.report << (changed == 0
+                     ? QStringLiteral("Kuu on suletud: sulgemisel salvestatud arvud (%1 sööjat%2) on samad.")
+                           .arg(then.size())
+                           .arg(stock ? QStringLiteral(", laoseisu väärtus %1").arg(money(*stock)) : QString())
+                     : QStringLiteral("Kuu on suletud: sulgemisel salvestatud arvudest on muutunud %1.").arg(changed));
+}
+
 const QString kOrphanPurchases = QStringLiteral(
     "select 1, d.master, d.kaup, coalesce(k.nimi, ''), d.kogus, d.hind from ost_d d left join kaup k on k.id = d.kaup "
     "where d.master is null or not exists (select 1 from ost_m m where m.id = d.master)");
@@ -322,6 +421,7 @@ Reconciliation reconcileIn(fb::Transaction& t, int institutionId, QDate month)
     reportOrphanLines(t, r);
     reconcileStock(t, institutionId, firstDay(month), r);
     reconcileFees(t, institutionId, firstDay(month), r);
+    reconcileRecorded(t, institutionId, firstDay(month), r);
     r.report << (r.holds() ? QStringLiteral("Kontroll: erinevusi ei ole.")
                            : QStringLiteral("Kontroll: %1 %2.")
                                  .arg(r.differences.size())
@@ -393,6 +493,16 @@ Outcome change(TDModul& modul, int institutionId, QDate date, const QString& rea
         st.setParam(0, institutionId);
         st.setParam(1, month);
         st.execute(t);
+        if (what == Change::Close) {
+            // The database recorded the eaters' figures as it closed the month; the stock's value
+            // is the reconciliation's.
+            fb::Statement stock(t, QStringLiteral("update kuu_kinni set laoseis = cast(? as bigint) / 100.00 "
+                                                  "where asutusid = ? and kuup = ?"));
+            stock.setParam(0, out.reconciliation.closingStockCents);
+            stock.setParam(1, institutionId);
+            stock.setParam(2, month);
+            stock.execute(t);
+        }
         setReason(t, QVariant());
         work.commit();
         out.done = true;

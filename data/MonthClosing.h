@@ -60,6 +60,7 @@ std::vector<Event> history(TDModul& modul, int institutionId, QDate month = QDat
 struct Reconciliation {
     QStringList report;      // the short report, a line each
     QStringList differences; // what does not hold; empty when everything does
+    qint64 closingStockCents = 0; // the stock's value at the month's end
     bool holds() const { return differences.isEmpty(); }
     // The report with the differences below it.
     QString text() const;
@@ -68,7 +69,9 @@ struct Reconciliation {
 // Checks, in a unit of work of its own that changes nothing: the next month's opening balance,
 // when it has been computed, equals this month's closing stock foodstuff by foodstuff; each
 // eater's fee and days equal the month's eating days priced at the day's portion costs; the
-// stock never went negative. Throws fb::Error when the database cannot be read.
+// stock never went negative; of a closed month, the figures recorded at its closing (the stock's
+// value, each eater's fee, days, payments) are still the month's, each change named. Throws
+// fb::Error when the database cannot be read.
 Reconciliation reconcile(TDModul& modul, int institutionId, QDate month);
 
 struct Outcome {

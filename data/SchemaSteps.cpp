@@ -71,6 +71,7 @@ const std::vector<Step>& steps()
         {305, [] { return resourceText(QStringLiteral(":/sql/steps/305_kuu.sql")); }},
         {306, [] { return resourceText(QStringLiteral(":/sql/steps/306_pank_tagasi.sql")); }},
         {307, documentLinesStep, true},
+        {308, [] { return resourceText(QStringLiteral(":/sql/steps/308_kuu_kinni.sql")); }},
     };
     return all;
 }

@@ -281,6 +281,43 @@ QString refusal(Month& m, const Change& change)
     return text;
 }
 
+// The words a statement was refused in, as the user is shown them; empty when it was not.
+QString refusedWith(TestDatabase& db, const QString& statement)
+{
+    try {
+        db.exec(statement);
+    } catch (const fb::Error& e) {
+        return worklock::errorText(e);
+    }
+    return QString();
+}
+
+// Statements in one transaction of their own; the first refusal's words, the transaction given up.
+QString refusedTogether(TestDatabase& db, const QStringList& statements)
+{
+    fb::Transaction t(db.attachment());
+    try {
+        for (const QString& statement : statements)
+            db.attachment().executeImmediate(t, statement);
+    } catch (const fb::Error& e) {
+        t.rollback();
+        return worklock::errorText(e);
+    }
+    t.commit();
+    return QString();
+}
+
+const QString kLogRefused
+    = QStringLiteral("Kuu sulgemise ajaloo kirjutab andmebaas ise: selle ridu ei saa lisada, muuta ega kustutada.");
+const QString kRecordsRefused
+    = QStringLiteral("Suletud kuu arve salvestab andmebaas kuu sulgemisel ise: neid ei saa muuta.");
+
+QString moveRefused(int eater)
+{
+    return QStringLiteral("Sööjat %1 ei saa teise asutusse viia: tal on andmeid asutuse 1 suletud kuus 03.2024.")
+        .arg(eater);
+}
+
 } // namespace
 
 class TestMonthClosing : public QObject {
@@ -295,6 +332,12 @@ private slots:
     void reconciliation();
     void closingNeedsTheReconciliation();
     void closingsAreRecorded();
+    void eaterMovesKeepTheMonthClosed_data();
+    void eaterMovesKeepTheMonthClosed();
+    void changedClosedMonthNamed_data();
+    void changedClosedMonthNamed();
+    void reopeningDropsTheRecord();
+    void logWrittenByTheDatabaseOnly();
     void openingBalanceNotOffered();
     void adminCommands();
     void closedFromTheMenu();
@@ -519,6 +562,172 @@ void TestMonthClosing::closingsAreRecorded()
         QVERIFY_THROWS_EXCEPTION(fb::DatabaseError, m.db.exec(QString::fromLatin1(statement)));
     }
     QCOMPARE(monthclose::history(m.modul, 1).size(), size_t(3));
+}
+
+void TestMonthClosing::eaterMovesKeepTheMonthClosed_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<int>("eater");
+    QTest::newRow("to another institution") << QStringLiteral("update laps set asutusid = 2 where id = 1") << 1;
+    QTest::newRow("to no institution") << QStringLiteral("update laps set asutusid = null where id = 1") << 1;
+    // Eater 3 ate in March at the school, whose March is open.
+    QTest::newRow("into the closed month") << QStringLiteral("update laps set asutusid = 1 where id = 3") << 3;
+}
+
+void TestMonthClosing::eaterMovesKeepTheMonthClosed()
+{
+    QFETCH(QString, move);
+    QFETCH(int, eater);
+    Month m;
+    sql(m, "insert into asutus (id, nimi) values (2, 'Kool')");
+    sql(m, "insert into laps (id, asutusid, nimi, liik) values (3, 2, 'Mati', 0)");
+    sql(m, "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (3, '2024-03-05', 1, 0, 0, 0)");
+    QVERIFY(m.close());
+    const QString before = m.snapshot();
+
+    // Moved away and back, the fee is changed in between.
+    QCOMPARE(refusedWith(m.db, move), moveRefused(eater));
+    QCOMPARE(
+        refusedWith(m.db, QStringLiteral("update tasu set tasutud = 500 where lapsid = 1 and kuup = '2024-03-01'")),
+        kMarchClosed);
+    QCOMPARE(refusedWith(m.db, QStringLiteral("update laps set asutusid = 1 where id = 1")), QString());
+    QCOMPARE(m.snapshot(), before);
+    const monthclose::Reconciliation r = monthclose::reconcile(m.modul, 1, kMarch);
+    QVERIFY2(r.holds(), qPrintable(r.text()));
+
+    // Even with the move let through, the month's eaters are those of its closing.
+    sql(m, "alter trigger laps_kuu inactive");
+    m.db.exec(move);
+    sql(m, "alter trigger laps_kuu active");
+    for (const char* change : {"update soogipaevad set o = 1 where lapsid = %1 and kuup = '2024-03-05'",
+                               "insert into panga_makse (konto, viide, importid, lapsid, kuup, summa, viitenr) "
+                               "values ('EE382200221020145685', 'E9', 1000, %1, '2024-03-01', 5, '1')"})
+        QCOMPARE(refusedWith(m.db, QString::fromLatin1(change).arg(eater)), kMarchClosed);
+}
+
+void TestMonthClosing::changedClosedMonthNamed_data()
+{
+    QTest::addColumn<QString>("trigger"); // turned off for the change, as a privileged user can
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("named");
+
+    QTest::newRow("payment entered")
+        << QStringLiteral("tasu_kuu")
+        << QStringList{QStringLiteral("update tasu set tasutud = 500 where lapsid = 1 and kuup = '2024-03-01'")}
+        << QStringList{QStringLiteral("Sööja 1 Mari: tasutud sulgemisel 3,00, nüüd 500,00.")};
+    QTest::newRow("fee deleted") << QStringLiteral("tasu_kuu")
+                                 << QStringList{QStringLiteral("delete from tasu where lapsid = 2")}
+                                 << QStringList{QStringLiteral("Sööja 2 Jüri: toiduraha sulgemisel 4,50, nüüd puudub."),
+                                                QStringLiteral("Sööja 2 Jüri: päevi sulgemisel 2, nüüd puudub."),
+                                                QStringLiteral("Sööja 2 Jüri: tasutud sulgemisel 0,00, nüüd puudub."),
+                                                QStringLiteral("Sööja 2 Jüri: võlg sulgemisel 0,00, nüüd puudub.")};
+    QTest::newRow("eating day added")
+        << QStringLiteral("soogipaevad_kuu")
+        << QStringList{QStringLiteral(
+               "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (2, '2024-03-07', 1, 0, 0, 0)")}
+        << QStringList{QStringLiteral("Sööja 2 Jüri: söögipäevi sulgemisel 2, nüüd 3."),
+                       QStringLiteral("Sööja 2 Jüri: portsjoneid sulgemisel 4, nüüd 5.")};
+    QTest::newRow("bank payment recorded")
+        << QStringLiteral("panga_makse_kuu")
+        << QStringList{QStringLiteral("insert into panga_makse (konto, viide, importid, lapsid, kuup, summa, viitenr) "
+                                      "values ('EE382200221020145685', 'E9', 1000, 1, '2024-03-01', 5, '1')")}
+        << QStringList{QStringLiteral("Sööja 1 Mari: pangamakseid sulgemisel puudub, nüüd 5,00.")};
+    // Milk 12 for 26.00, 3 used: 9 left at 19.50; bread as it was, 4 left at 12.00.
+    QTest::newRow("purchase line changed")
+        << QStringLiteral("ost_d_kuu")
+        << QStringList{QStringLiteral("update ost_d set kogus = 12, hind = 26 where master = 101 and kaup = 12")}
+        << QStringList{QStringLiteral("Laoseisu väärtus kuu lõpus: sulgemisel 26,00, nüüd 31,50.")};
+}
+
+void TestMonthClosing::changedClosedMonthNamed()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, named);
+    Month m;
+    QVERIFY(m.close());
+    m.db.exec(QStringLiteral("alter trigger %1 inactive").arg(trigger));
+    for (const QString& edit : edits)
+        m.db.exec(edit);
+    m.db.exec(QStringLiteral("alter trigger %1 active").arg(trigger));
+
+    const monthclose::Reconciliation r = monthclose::reconcile(m.modul, 1, kMarch);
+    for (const QString& line : named)
+        QVERIFY2(r.differences.contains(line), qPrintable(r.text()));
+    QVERIFY2(r.report.contains(
+                 QStringLiteral("Kuu on suletud: sulgemisel salvestatud arvudest on muutunud %1.").arg(named.size())),
+             qPrintable(r.text()));
+}
+
+void TestMonthClosing::reopeningDropsTheRecord()
+{
+    Month m;
+    QVERIFY(m.close());
+    const monthclose::Reconciliation closed = monthclose::reconcile(m.modul, 1, kMarch);
+    QVERIFY2(closed.holds(), qPrintable(closed.text()));
+    QVERIFY2(closed.report.contains(QStringLiteral(
+                 "Kuu on suletud: sulgemisel salvestatud arvud (2 sööjat, laoseisu väärtus 26,00) on samad.")),
+             qPrintable(closed.text()));
+    QVERIFY(m.reopen());
+    QCOMPARE(
+        m.db.scalar(QStringLiteral("select (select count(*) from kuu_kinni) + (select count(*) from kuu_kinni_laps) "
+                                   "from rdb$database"))
+            .toInt(),
+        0);
+    sql(m, "update tasu set tasutud = 500 where lapsid = 1 and kuup = '2024-03-01'");
+    QVERIFY(m.close());
+    QCOMPARE(m.db.scalar(QStringLiteral("select tasutud from kuu_kinni_laps where lapsid = 1")).toDouble(), 500.0);
+    QVERIFY(monthclose::reconcile(m.modul, 1, kMarch).holds());
+    // Closed by another way than the program's: the eaters are recorded, the stock's value is not.
+    QVERIFY(m.reopen());
+    sql(m, "insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')");
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from kuu_kinni_laps")).toInt(), 2);
+    const monthclose::Reconciliation r = monthclose::reconcile(m.modul, 1, kMarch);
+    QVERIFY2(r.report.contains(QStringLiteral("Kuu on suletud: sulgemisel salvestatud arvud (2 sööjat) on samad.")),
+             qPrintable(r.text()));
+}
+
+void TestMonthClosing::logWrittenByTheDatabaseOnly()
+{
+    Month m;
+    const QString forged = QStringLiteral("insert into kuu_logi (id, asutusid, kuup, tegevus, kasutaja, aeg, pohjus) "
+                                          "values (99, 1, '%1', '%2', 'keegi', '2020-01-01 10:00', 'x')");
+    // Neither an open month's closing nor its reopening, nor any other row.
+    QCOMPARE(refusedWith(m.db, forged.arg(QStringLiteral("2024-03-01"), QStringLiteral("S"))), kLogRefused);
+    QCOMPARE(refusedWith(m.db, forged.arg(QStringLiteral("2024-03-01"), QStringLiteral("X"))), kLogRefused);
+    QVERIFY(m.close());
+    QCOMPARE(refusedWith(m.db, forged.arg(QStringLiteral("2024-03-01"), QStringLiteral("S"))), kLogRefused);
+    QCOMPARE(refusedWith(m.db, forged.arg(QStringLiteral("2024-03-01"), QStringLiteral("A"))), kLogRefused);
+    QCOMPARE(refusedWith(m.db, forged.arg(QStringLiteral("2024-05-01"), QStringLiteral("A"))), kLogRefused);
+    QCOMPARE(refusedWith(m.db, QStringLiteral("update kuu_logi set kasutaja = 'keegi'")), kLogRefused);
+    QCOMPARE(refusedWith(m.db, QStringLiteral("delete from kuu_logi")), kLogRefused);
+    // Nor a second record in the transaction that closes or reopens, whatever its context says.
+    const QString reason = QStringLiteral(
+        "execute block as declare r integer; begin r = rdb$set_context('USER_TRANSACTION', 'KUU_POHJUS', 'x'); end");
+    QCOMPARE(refusedTogether(m.db, {QStringLiteral("delete from suletud_kuu"), reason,
+                                    forged.arg(QStringLiteral("2024-03-01"), QStringLiteral("A"))}),
+             kLogRefused);
+    QCOMPARE(refusedTogether(m.db, {QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-04-01')"),
+                                    forged.arg(QStringLiteral("2024-04-01"), QStringLiteral("S"))}),
+             kLogRefused);
+    // The recorded figures likewise.
+    for (const char* statement :
+         {"update kuu_kinni_laps set tasutud = 500", "delete from kuu_kinni_laps", "update kuu_kinni set laoseis = 1",
+          "delete from kuu_kinni", "insert into kuu_kinni (asutusid, kuup) values (1, '2024-05-01')",
+          "insert into kuu_kinni_laps (asutusid, kuup, lapsid, soogipaevi, portsjonid) "
+          "values (1, '2024-03-01', 9, 0, 0)"})
+        QCOMPARE(refusedWith(m.db, QString::fromLatin1(statement)), kRecordsRefused);
+
+    // A closing and a reopening in plain SQL are recorded all the same, with their user.
+    QCOMPARE(refusedTogether(m.db, {reason, QStringLiteral("delete from suletud_kuu")}), QString());
+    sql(m, "insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')");
+    const QString user = m.db.scalar(QStringLiteral("select current_user from rdb$database")).toString().trimmed();
+    QCOMPARE(
+        m.db.rows(QStringLiteral("select tegevus, trim(kasutaja), coalesce(pohjus, '-') from kuu_logi order by id")),
+        (std::vector<std::vector<QVariant>>{{QStringLiteral("S"), user, QStringLiteral("Aruanne esitatud")},
+                                            {QStringLiteral("A"), user, QStringLiteral("x")},
+                                            {QStringLiteral("S"), user, QStringLiteral("-")}}));
+    QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from kuu_logi where aeg < current_timestamp - 1")).toInt(), 0);
 }
 
 void TestMonthClosing::openingBalanceNotOffered()
