@@ -535,8 +535,6 @@ QString explain(const fb::Error& error)
     const QRegularExpressionMatch m = month.match(message);
     if (m.hasMatch())
         return closedText(QDate(m.captured(2).toInt(), m.captured(1).toInt(), 1));
-    if (message.contains(QLatin1String("ajalugu")))
-        return QStringLiteral("Kuu sulgemise ajalugu ei saa muuta.");
     return QStringLiteral("Kuu sulgemist ei saa muuta, kuud saab ainult avada.");
 }
 

@@ -3,6 +3,8 @@
 // that closing needs; the record of closings; kelvo-admin's commands.
 
 #include "app/LogoMain.h"
+#include "platform/dataset/SqlScript.h"
+#include <QFile>
 #include "app/MonthClosingDialog.h"
 #include "app/Windows.h"
 #include "billing/BankImport.h"
@@ -338,6 +340,7 @@ private slots:
     void changedClosedMonthNamed();
     void reopeningDropsTheRecord();
     void logWrittenByTheDatabaseOnly();
+    void closedBeforeTheRecords();
     void openingBalanceNotOffered();
     void adminCommands();
     void closedFromTheMenu();
@@ -771,6 +774,17 @@ void TestMonthClosing::adminCommands()
     run = admin(QStringLiteral("calculate"));
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(kMarchClosed), qPrintable(run.err));
+    // A closed month changed behind the triggers' back is named by its reconciliation.
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    for (const char* statement :
+         {"alter trigger tasu_kuu inactive", "update tasu set tasutud = 500 where lapsid = 1 and kuup = '2024-03-01'",
+          "alter trigger tasu_kuu active"})
+        db.exec(QString::fromLatin1(statement));
+    db.attachment().detach();
+    run = admin(QStringLiteral("reconcile"));
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("Sööja 1 Mari: tasutud sulgemisel 3,00, nüüd 500,00.")),
+             qPrintable(run.out));
     run = admin(QStringLiteral("reopen-month"));
     QCOMPARE(run.code, 2);
     run = admin(QStringLiteral("reopen-month"), {QStringLiteral("--reason"), QStringLiteral("Arve parandus")});
@@ -865,6 +879,45 @@ void TestMonthClosing::closedFromTheMenu()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(window.openChild(ChildKind::Ost)->windowTitle(), QStringLiteral("Ostud"));
     QVERIFY(!m.modul.QOstM.isReadOnly());
+}
+
+// A month closed before closings were recorded gets its record from the step, which can run again
+// after an interruption.
+void TestMonthClosing::closedBeforeTheRecords()
+{
+    TestDatabase db;
+    {
+        Month m(&db);
+        QVERIFY(m.close());
+    }
+    for (const char* statement :
+         {"alter trigger kuu_kinni_kaitse inactive", "alter trigger kuu_kinni_laps_kaitse inactive",
+          "delete from kuu_kinni_laps", "delete from kuu_kinni"})
+        db.exec(QString::fromLatin1(statement));
+    // A connection of its own, as an upgrade has: the step's procedures are in use by none.
+    db.attachment().detach();
+    db.attachment() = fb::Attachment::attach(db.databasePath());
+    QFile f(QStringLiteral(":/sql/steps/308_kuu_kinni.sql"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString step = QString::fromUtf8(f.readAll());
+    for (int run = 0; run < 2; ++run) {
+        fb::Transaction t(db.attachment());
+        runScript(t, step);
+        if (t.isActive())
+            t.commit();
+    }
+    QCOMPARE(db.rows(QStringLiteral("select k.lapsid, k.tasutud, m.laoseis from kuu_kinni_laps k "
+                                    "join kuu_kinni m on m.asutusid = k.asutusid and m.kuup = k.kuup order by 1")),
+             (std::vector<std::vector<QVariant>>{{1, 3.0, QVariant()}, {2, 0.0, QVariant()}}));
+    QCOMPARE(refusedWith(db, QStringLiteral("delete from kuu_kinni")), kRecordsRefused);
+    ScriptedPresenter presenter;
+    TDModul modul;
+    DModul = &modul;
+    QVERIFY(modul.checkSchema());
+    const monthclose::Reconciliation r = monthclose::reconcile(modul, 1, kMarch);
+    DModul = nullptr;
+    QVERIFY2(r.report.contains(QStringLiteral("Kuu on suletud: sulgemisel salvestatud arvud (2 sööjat) on samad.")),
+             qPrintable(r.text()));
 }
 
 QTEST_MAIN(TestMonthClosing)
