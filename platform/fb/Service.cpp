@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <exception>
 #include <vector>
 
 namespace fb {
@@ -104,6 +105,7 @@ void runService(const QString& serviceManager, const Credentials& credentials, F
             items.push_back(isc_info_svc_stdin);
         std::vector<unsigned char> answer(32000); // the length travels in 16 bits
         std::vector<unsigned char> send;
+        std::exception_ptr sourceFailure;
         // A service waiting for its input answers a query for output only when this runs out.
         const unsigned char poll[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         for (Answer a{true, 0}; a.more;) {
@@ -111,21 +113,38 @@ void runService(const QString& serviceManager, const Credentials& credentials, F
             if (a.stdinRequested > 0) {
                 const qint64 room = std::min<qint64>(a.stdinRequested, 60000);
                 send.resize(sizeof poll + 3 + size_t(room));
-                const qint64 n = (*source)(reinterpret_cast<char*>(send.data() + sizeof poll + 3), room);
+                qint64 n = 0;
+                if (!sourceFailure) {
+                    try {
+                        n = (*source)(reinterpret_cast<char*>(send.data() + sizeof poll + 3), room);
+                    } catch (...) {
+                        // The service is told the backup has ended and fails by itself; it has
+                        // let go of the database's file when its end is reported.
+                        sourceFailure = std::current_exception();
+                    }
+                }
                 send[sizeof poll] = isc_info_svc_line; // the piece for its standard input
                 send[sizeof poll + 1] = static_cast<unsigned char>(n & 0xFF);
                 send[sizeof poll + 2] = static_cast<unsigned char>(n >> 8);
                 send.resize(sizeof poll + 3 + size_t(n));
             }
             send.push_back(isc_info_end);
-            call([&](ThrowStatusWrapper* s) {
-                service->query(s, source ? unsigned(send.size()) : 0, source ? send.data() : nullptr,
-                               unsigned(items.size()), items.data(), unsigned(answer.size()), answer.data());
-            });
+            try {
+                call([&](ThrowStatusWrapper* s) {
+                    service->query(s, source ? unsigned(send.size()) : 0, source ? send.data() : nullptr,
+                                   unsigned(items.size()), items.data(), unsigned(answer.size()), answer.data());
+                });
+            } catch (...) {
+                if (sourceFailure)
+                    std::rethrow_exception(sourceFailure);
+                throw;
+            }
             a = readAnswer(answer.data(), answer.data() + answer.size(), sink);
         }
         call([&](ThrowStatusWrapper* s) { service->detach(s); });
         service.release();
+        if (sourceFailure)
+            std::rethrow_exception(sourceFailure);
     } catch (...) {
         if (service) {
             // Leaving ends the job; its own error, if any, is not the one to report.
