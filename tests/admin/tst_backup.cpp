@@ -104,6 +104,7 @@ void TestBackup::estonianLettersInFolderAndPassword()
     } else {
         // A user of the server with that password, owner of the database it backs up.
         db.exec(QStringLiteral("create or alter user KOKK password '%1' using plugin Srp").arg(password));
+        db.exec(QStringLiteral("grant create database to user KOKK"));
         credentials = {QStringLiteral("KOKK"), password};
     }
     db.attachment().detach();
