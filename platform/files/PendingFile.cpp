@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,8 +55,7 @@ PendingFile::PendingFile(const QString& target, bool create)
     QByteArray pattern = QFile::encodeName(stem + QStringLiteral("-XXXXXX"));
     m_fd = ::mkstemp(pattern.data());
     if (m_fd < 0)
-        throw fb::Error(
-            QStringLiteral("Faili %1 ei saa kirjutada: %2.").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        throw fb::Error(QStringLiteral("Faili %1 ei saa kirjutada.").arg(target));
     ::fchmod(m_fd, 0600); // children's data: the owner's only
     m_name = QFile::decodeName(pattern);
 }
@@ -103,8 +101,7 @@ void PendingFile::commit(bool replace)
     const bool moved = replace ? std::rename(from.constData(), to.constData()) == 0
                                : ::link(from.constData(), to.constData()) == 0 && ::unlink(from.constData()) == 0;
     if (!moved)
-        throw fb::Error(QStringLiteral("Faili %1 ei saa kirjutada: %2.")
-                            .arg(m_target, QString::fromLocal8Bit(std::strerror(errno))));
+        throw fb::Error(QStringLiteral("Faili %1 ei saa kirjutada.").arg(m_target));
     m_committed = true;
     syncFolder(QFileInfo(m_target).absolutePath());
 }

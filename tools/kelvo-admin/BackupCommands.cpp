@@ -127,6 +127,11 @@ int restoreCommand(const QStringList& args)
         fb::restoreDatabase(config.serviceManagerName(), source, partial.name(), isLocal(config));
         if (exists)
             tellLackingClosings(config, backup, database, partial.name());
+        if (!isLocal(config) && !QFileInfo::exists(partial.name()))
+            throw fb::Error(
+                QStringLiteral("Taastatud andmebaas jäi serverisse nimega %1: see masin ei näe serveri faile. "
+                               "Taastage kelvo-admin'iga serveri masinas.")
+                    .arg(partial.name()));
         faultPoint("restore-rename");
         partial.commit(replace);
     }
