@@ -23,7 +23,6 @@ struct DatabaseConfig {
     QString databaseName() const;
     // The services manager (backup and restore) of the same server; the local one for protocol 0.
     QString serviceManagerName() const;
-
-private:
+    // The name of another file where this database is: on the same server, or local.
     QString nameOn(const QString& file) const;
 };
