@@ -63,7 +63,8 @@ int backupCommand(const QStringList& args)
     } else {
         fb::backupDatabase(config.serviceManagerName(), config.path, file); // the server's file
     }
-    admin::printOut(QStringLiteral("Andmebaasist %1 on tehtud varukoopia %2.\n").arg(config.databaseName(), file));
+    admin::printOut(QStringLiteral("Andmebaasist %1 on tehtud varukoopia %2.\n")
+                        .arg(admin::field(config.databaseName()), admin::field(file)));
     return 0;
 }
 
@@ -87,6 +88,7 @@ int restoreCommand(const QStringList& args)
         // The server refuses an existing database by itself unless told to replace it.
         fb::restoreDatabase(config.serviceManagerName(), backup, database, replace);
     }
-    admin::printOut(QStringLiteral("Varukoopiast %1 on taastatud andmebaas %2.\n").arg(backup, database));
+    admin::printOut(QStringLiteral("Varukoopiast %1 on taastatud andmebaas %2.\n")
+                        .arg(admin::field(backup), admin::field(database)));
     return 0;
 }
