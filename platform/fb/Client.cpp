@@ -38,6 +38,17 @@ QString statusText(const QByteArray& bytes)
     return utf8.hasError() ? win1252::decode(bytes) : text;
 }
 
+// A server sends the operating system's error as its text (in the server's locale, usually
+// C); the two a user can mend are known by it.
+long osErrorOf(const QByteArray& text)
+{
+    if (text == "No such file or directory")
+        return ENOENT;
+    if (text == "Permission denied")
+        return EACCES;
+    return 0;
+}
+
 } // namespace
 
 void raise(const Firebird::IStatus* status)
@@ -73,6 +84,8 @@ void raise(const Firebird::IStatus* status)
                                                   : QByteArray(reinterpret_cast<const char*>(p[0]))));
         else if (arg == isc_arg_unix && osError == 0)
             osError = long(*p);
+        else if (arg == isc_arg_interpreted && osError == 0)
+            osError = osErrorOf(QByteArray(reinterpret_cast<const char*>(p[0])));
         p += (arg == isc_arg_cstring) ? 2 : 1;
     }
     char state[6] = {};
