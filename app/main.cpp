@@ -44,7 +44,7 @@ int main(int argc, char** argv)
                                          "näidisandmetega andmebaas data/kelvo.gdb."),
                        QDir::toNativeSeparators(folder.folder));
         } catch (const fb::Error& e) {
-            ErrorBoxText(e.message());
+            ErrorBoxText(worklock::errorText(e));
             return 1;
         }
     }

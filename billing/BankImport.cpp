@@ -8,6 +8,7 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Win1252.h"
+#include "platform/text/Printable.h"
 
 #include <QHash>
 #include <QMap>
@@ -304,7 +305,7 @@ QString accountWarning(const ImportPlan& plan)
     if (plan.otherAccounts.isEmpty())
         return {};
     return QStringLiteral("Hoiatus: väljavõte on konto %1 kohta, asutuse arveldusarve on %2.")
-        .arg(plan.otherAccounts.join(QStringLiteral(", ")), plan.ownAccount);
+        .arg(withoutControls(plan.otherAccounts.join(QStringLiteral(", "))), withoutControls(plan.ownAccount));
 }
 
 bool hasOutside(const ImportPlan& plan)
@@ -325,25 +326,15 @@ QString outsideListing(const TDModul& modul, const ImportPlan& plan)
         if (line.matched() && line.outside)
             out += QStringLiteral("%1  %2 EUR  %3  %4 (%5)\n")
                        .arg(line.payment.booked.toString(QStringLiteral("dd.MM.yyyy")),
-                            centsText(line.payment.cents).replace(u'.', u','), line.payment.reference, line.eaterName,
-                            line.group);
+                            centsText(line.payment.cents).replace(u'.', u','), withoutControls(line.payment.reference),
+                            withoutControls(line.eaterName), withoutControls(line.group));
     return out;
 }
 
 QString importErrorText(const fb::Error& error)
 {
-    if (QString closed = monthclose::explain(error); !closed.isEmpty())
-        return closed;
-    const auto* db = dynamic_cast<const fb::DatabaseError*>(&error);
-    if (!db)
-        return error.message(); // the program's own words
-    if (db->isConflict())
-        return QStringLiteral("Teine töökoht töötab praegu sama kuu andmetega. Proovige hiljem uuesti; midagi ei "
-                              "salvestatud.");
-    return QStringLiteral("Panga väljavõtte import ebaõnnestus: andmebaas keeldus (SQLSTATE %1, veakood %2). Midagi "
-                          "ei salvestatud.")
-        .arg(db->sqlState().isEmpty() ? QStringLiteral("puudub") : db->sqlState())
-        .arg(db->errorCode());
+    return worklock::failureText(QStringLiteral("Panga väljavõtte import ebaõnnestus"), error,
+                                 QStringLiteral("Midagi ei salvestatud."));
 }
 
 } // namespace billing

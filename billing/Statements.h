@@ -34,6 +34,9 @@ struct StatementRow {
     std::optional<qint64> due() const;
 };
 
+// The most characters a group's name holds (the eaters' column GRUPP).
+constexpr int kGroupLength = 10;
+
 // Which eaters: every one, those of a group, or one.
 struct StatementChoice {
     QString group;   // empty: every group

@@ -8,6 +8,7 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/text/Printable.h"
 
 #include <QRegularExpression>
 #include <QVariant>
@@ -607,9 +608,15 @@ std::vector<Event> history(TDModul& modul, int institutionId, QDate month)
 
 QString Reconciliation::text() const
 {
-    QString out = report.join(u'\n') + u'\n';
+    // One line each: a name in them cannot start another.
+    auto lines = [](QStringList texts) {
+        for (QString& t : texts)
+            t = withoutControls(t);
+        return texts;
+    };
+    QString out = lines(report).join(u'\n') + u'\n';
     if (!differences.isEmpty())
-        out += QStringLiteral("\nErinevused:\n  ") + differences.join(QStringLiteral("\n  ")) + u'\n';
+        out += QStringLiteral("\nErinevused:\n  ") + lines(differences).join(QStringLiteral("\n  ")) + u'\n';
     return out;
 }
 
@@ -645,10 +652,8 @@ OrphanLines removeOrphanLines(TDModul& modul)
         }
         work.commit();
     } catch (const fb::DatabaseError& e) {
-        if (e.isConflict() || !monthclose::explain(e).isEmpty())
-            throw fb::Error(worklock::errorText(e));
-        throw fb::Error(
-            QStringLiteral("Dokumendita ridu ei saanud kustutada: andmebaas keeldus (%1).").arg(e.sqlState()));
+        throw fb::Error(worklock::failureText(QStringLiteral("Dokumendita ridu ei saanud kustutada"), e,
+                                              QStringLiteral("Ühtegi rida ei kustutatud.")));
     }
     return removed;
 }

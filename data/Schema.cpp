@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace schema {
 
 QString baseScript()
@@ -37,6 +39,11 @@ fb::Attachment createDatabase(const QString& database, const fb::CreateOptions& 
     const QString script = baseScript();
     fb::Attachment attachment = fb::Attachment::create(database, options);
     try {
+        // The embedded engine made the file with the umask's rights; it holds children's data.
+        // A server's file (another owner) keeps what its server gave it.
+        if (isLocalPath(database) && QFileInfo(database).ownerId() == ::geteuid()
+            && !QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw fb::Error(QStringLiteral("Andmebaasi %1 õigusi ei saa seada ainult omanikule.").arg(database));
         fb::Transaction transaction(attachment);
         runScript(transaction, script);
     } catch (...) {

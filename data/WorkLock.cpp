@@ -4,6 +4,7 @@
 #include "data/SchemaSteps.h"
 #include "data/database.h"
 #include "platform/dataset/Session.h"
+#include "platform/messages/Messages.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -92,6 +93,13 @@ QString errorText(const fb::Error& error)
     if (QString closed = monthclose::explain(error); !closed.isEmpty())
         return closed;
     return db ? db->plainText() : error.message();
+}
+
+QString failureText(const QString& failure, const fb::Error& error, const QString& consequence)
+{
+    if (dynamic_cast<const fb::Interrupted*>(&error))
+        return error.message();
+    return QStringLiteral("%1: %2 %3").arg(failure, standardErrorText(errorText(error)), consequence);
 }
 
 } // namespace worklock

@@ -33,8 +33,13 @@ void acquire(TDModul& modul, const QStringList& names);
 // Told once when a lock is busy and the job starts waiting for it.
 void setWaitNotice(std::function<void(const QString& text)> notice);
 
-// The text a job shows for its error: a conflict with another seat is said in Estonian, with
-// the engine's own text below it; any other error's text is kept.
+// The text a job shows for its error: a conflict with another seat, a closed month, or what
+// happened in the program's words (fb::DatabaseError::plainText); the program's own errors'
+// texts are kept.
 QString errorText(const fb::Error& error);
+
+// "<failure>: <errorText> <consequence>", e.g. "Panga väljavõtte import ebaõnnestus: … Midagi ei
+// salvestatud."; an interruption is said as it is.
+QString failureText(const QString& failure, const fb::Error& error, const QString& consequence);
 
 } // namespace worklock

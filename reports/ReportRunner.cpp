@@ -208,7 +208,7 @@ bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
             runAndWait(modul, kind, showPreview);
             return true;
         } catch (const fb::Error& e) {
-            ErrorBoxText(e.message());
+            ErrorBoxText(worklock::errorText(e));
         } catch (const report::ReportError& e) {
             ErrorBoxText(e.message());
         } catch (const Abort&) {

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
 #include <initializer_list>
 #include <vector>
 
@@ -24,6 +26,30 @@ Firebird::IUtil* util()
     static Firebird::IUtil* u = master()->getUtilInterface();
     return u;
 }
+
+namespace {
+
+// A file name arrives as it was given (UTF-8); the engine's other texts in the connection's
+// character set.
+QString statusText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? win1252::decode(bytes) : text;
+}
+
+// A server sends the operating system's error as its text (in the server's locale, usually
+// C); the two a user can mend are known by it.
+long osErrorOf(const QByteArray& text)
+{
+    if (text == "No such file or directory")
+        return ENOENT;
+    if (text == "Permission denied")
+        return EACCES;
+    return 0;
+}
+
+} // namespace
 
 void raise(const Firebird::IStatus* status)
 {
@@ -43,23 +69,98 @@ void raise(const Firebird::IStatus* status)
 
     const ISC_STATUS* vector = status->getErrors();
     std::vector<long> codes;
+    std::vector<std::pair<long, QString>> arguments;
+    long osError = 0;
     for (const ISC_STATUS* p = vector; *p != isc_arg_end;) {
         const ISC_STATUS arg = *p++;
         if (arg == isc_arg_end)
             break;
         if (arg == isc_arg_gds)
             codes.push_back(long(*p));
+        else if ((arg == isc_arg_string || arg == isc_arg_cstring) && !codes.empty())
+            arguments.emplace_back(codes.back(),
+                                   statusText(arg == isc_arg_cstring
+                                                  ? QByteArray(reinterpret_cast<const char*>(p[1]), int(p[0]))
+                                                  : QByteArray(reinterpret_cast<const char*>(p[0]))));
+        else if (arg == isc_arg_unix && osError == 0)
+            osError = long(*p);
+        else if (arg == isc_arg_interpreted && osError == 0)
+            osError = osErrorOf(QByteArray(reinterpret_cast<const char*>(p[0])));
         p += (arg == isc_arg_cstring) ? 2 : 1;
     }
     char state[6] = {};
     fb_sqlstate(state, vector);
     const int sqlCode = int(isc_sqlcode(vector));
-    throw DatabaseError(message, sqlCode, QString::fromLatin1(state, 5), std::move(codes));
+    throw DatabaseError(message, sqlCode, QString::fromLatin1(state, 5), std::move(codes), std::move(arguments),
+                        osError);
 }
 
 } // namespace fb::detail
 
 namespace fb {
+
+namespace {
+
+QString coded(const QString& text, long code)
+{
+    return text + QStringLiteral(" (Andmebaasi veakood %1.)").arg(code);
+}
+
+} // namespace
+
+// Signing in and reaching the database: what the user can check, with the file or host the
+// engine named. Empty for any other error.
+QString DatabaseError::connectionText() const
+{
+    auto first = [this](std::initializer_list<long> codes) -> long {
+        for (long code : codes)
+            if (hasCode(code))
+                return code;
+        return 0;
+    };
+    auto named = [](const QStringList& texts) {
+        return texts.isEmpty() ? QString() : QStringLiteral(" %1").arg(texts.constLast());
+    };
+    if (hasCode(isc_login))
+        return coded(QStringLiteral("Vale kasutajanimi või parool (seaded ISC_USER ja ISC_PASSWORD)."), isc_login);
+    // Lost after it was made: the server stopped, the connection was closed, the network failed.
+    if (const long code
+        = first({isc_att_shutdown, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection}))
+        return coded(QStringLiteral("Ühendus andmebaasiga katkes: server peatati, ühendus suleti või võrk katkes."),
+                     code);
+    if (const long code = first({isc_shutdown, isc_shutinprog}))
+        return coded(QStringLiteral("Andmebaas%1 on hoolduseks suletud; proovige hiljem uuesti.")
+                         .arg(named(argumentsOf(isc_shutdown))),
+                     code);
+    if (const long code
+        = first({isc_network_error, isc_net_connect_err, isc_net_lookup_err, isc_net_connect_listen_err}))
+        return coded(QStringLiteral("Andmebaasi serveriga%1 ei saa ühendust: kontrollige, kas server töötab ja kas "
+                                    "kelvo.ini nimetab õige serveri ja pordi.")
+                         .arg(named(argumentsOf(isc_network_error))),
+                     code);
+    if (hasCode(isc_unavailable))
+        return coded(
+            QStringLiteral("Andmebaas ei ole kättesaadav: serverit ei ole või andmebaasimootor ei käivitunud."),
+            isc_unavailable);
+    if (const long code = first({isc_io_error, isc_io_write_err, isc_io_create_err})) {
+        // isc_io_error names the operation and then the file.
+        const QString file = named(argumentsOf(isc_io_error));
+        if (m_osError == ENOENT)
+            return coded(QStringLiteral("Andmebaasi faili%1 ei ole: kontrollige faili asukohta.").arg(file), code);
+        if (m_osError == EACCES || m_osError == EPERM)
+            return coded(
+                QStringLiteral("Andmebaasi failile%1 puudub juurdepääs: kontrollige faili ja kausta õigusi.").arg(file),
+                code);
+        return coded(
+            QStringLiteral("Andmebaasi faili%1 ei saa avada, lugeda või kirjutada: kontrollige faili asukohta, "
+                           "õigusi ja vaba ruumi kettal.")
+                .arg(file),
+            code);
+    }
+    if (hasCode(isc_max_att_exceeded))
+        return coded(QStringLiteral("Andmebaasi ühenduste arv on täis."), isc_max_att_exceeded);
+    return QString();
+}
 
 QString DatabaseError::plainText() const
 {
@@ -79,15 +180,11 @@ QString DatabaseError::plainText() const
         {{isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout},
          "Teine töökoht muudab praegu samu andmeid. Proovige hiljem uuesti."},
         {{isc_no_priv}, "Teil ei ole selleks andmebaasis õigust."},
-        {{isc_io_error, isc_io_write_err, isc_io_create_err},
-         "Andmebaasi faili ei saa avada, lugeda või kirjutada: kontrollige faili asukohta, õigusi ja vaba ruumi "
-         "kettal."},
-        {{isc_login}, "Vale kasutajanimi või parool."},
-        {{isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_shutdown,
-          isc_att_shutdown, isc_unavailable},
-         "Ühendus andmebaasiga katkes või andmebaas ei ole kättesaadav."},
-        {{isc_db_corrupt, isc_bad_db_format}, "Andmebaasi fail on vigane või teise versiooni oma."},
+        {{isc_read_only_database}, "Andmebaas on ainult lugemiseks."},
+        {{isc_db_corrupt, isc_bad_db_format, isc_wrong_ods}, "Andmebaasi fail on vigane või teise versiooni oma."},
     };
+    if (QString text = connectionText(); !text.isEmpty())
+        return text;
     // A refusal of the program's own procedures and triggers: their words are the program's.
     if (hasCode(isc_except)) {
         const QStringList lines = message().split(u'\n');
@@ -98,7 +195,7 @@ QString DatabaseError::plainText() const
     for (const Case& c : cases)
         for (long code : c.codes)
             if (hasCode(code))
-                return QString::fromUtf8(c.text) + QStringLiteral(" (Andmebaasi veakood %1.)").arg(code);
+                return coded(QString::fromUtf8(c.text), code);
     // The names of the tables, procedures and keys the engine named tell a support person where
     // to look; they are the database's words, not English.
     QStringList names;

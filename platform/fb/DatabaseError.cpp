@@ -10,13 +10,24 @@ Error::Error(const QString& message)
 {
 }
 
-DatabaseError::DatabaseError(const QString& message, int sqlCode, const QString& sqlState,
-                             std::vector<long> gdsCodes)
+DatabaseError::DatabaseError(const QString& message, int sqlCode, const QString& sqlState, std::vector<long> gdsCodes,
+                             std::vector<std::pair<long, QString>> arguments, long osError)
     : Error(message)
     , m_sqlCode(sqlCode)
     , m_sqlState(sqlState)
     , m_gdsCodes(std::move(gdsCodes))
+    , m_arguments(std::move(arguments))
+    , m_osError(osError)
 {
+}
+
+QStringList DatabaseError::argumentsOf(long gdsCode) const
+{
+    QStringList texts;
+    for (const auto& [code, text] : m_arguments)
+        if (code == gdsCode)
+            texts << text;
+    return texts;
 }
 
 bool DatabaseError::hasCode(long gdsCode) const

@@ -28,11 +28,14 @@ bool writeAll(int fd, const QByteArray& data)
 }
 
 // What a new file would get (the umask applied), or the mode of the file being replaced.
-mode_t modeFor(const QByteArray& target)
+mode_t modeFor(const QByteArray& target, FileAccess access)
 {
+    const bool ownerOnly = access == FileAccess::OwnerOnly;
     struct stat st {};
     if (::stat(target.constData(), &st) == 0)
-        return st.st_mode & 07777;
+        return st.st_mode & (ownerOnly ? 07700 : 07777);
+    if (ownerOnly)
+        return 0600;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -40,7 +43,7 @@ mode_t modeFor(const QByteArray& target)
 
 } // namespace
 
-WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data)
+WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data, FileAccess access)
 {
     const QFileInfo info(fileName);
     const QByteArray target = QFile::encodeName(fileName);
@@ -48,7 +51,7 @@ WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data)
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return WholeFileResult::CannotCreate;
-    const bool written = ::fchmod(fd, modeFor(target)) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, modeFor(target, access)) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (written && closed && std::rename(temporary.constData(), target.constData()) == 0)
         return WholeFileResult::Written;

@@ -8,5 +8,10 @@
 // over fileName only then. On failure the temporary file is removed and fileName is as it was.
 // (QSaveFile is not used: on Qt 6.4 its commit() reports success after a write that ran out of
 // disk space halfway.)
+// A new file gets the mode the umask leaves, a replaced one keeps its own; OwnerOnly (files of
+// children's data) gives a new file 0600 and takes the group's and others' rights from a replaced
+// one, whatever the umask.
 enum class WholeFileResult { Written, CannotCreate, Incomplete };
-WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data);
+enum class FileAccess { AsUmask, OwnerOnly };
+WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data,
+                               FileAccess access = FileAccess::AsUmask);

@@ -89,8 +89,8 @@ QString formatMessage(const QString& format, const std::vector<QVariant>& values
             out += charOf(v);
         else if (conversion == u'd')
             out += QString::number(v.toLongLong());
-        else
-            out += v.toString();
+        else // a name in a message stays on its line, in a box and on a terminal alike
+            out += withoutControls(v.toString());
     }
     return out;
 }

@@ -23,7 +23,8 @@ void writeReportFile(const QString& fileName, const std::function<void(QIODevice
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     write(buffer);
-    switch (writeWholeFile(fileName, buffer.data())) {
+    // Reports name children and their fees: for their owner's eyes only.
+    switch (writeWholeFile(fileName, buffer.data(), FileAccess::OwnerOnly)) {
     case WholeFileResult::Written:
         return;
     case WholeFileResult::CannotCreate:

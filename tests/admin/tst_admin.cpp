@@ -10,7 +10,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -38,6 +41,8 @@ private slots:
     void backupRestoresTheSameReports();
     void orphanLinesRemovedOnlyWhenAsked();
     void calculateMakesTheOpeningBalanceFirst();
+    void controlCharactersOfNamesBecomeSpaces();
+    void filesOfChildrenForTheirOwnerOnly();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -280,6 +285,61 @@ void TestAdmin::calculateMakesTheOpeningBalanceFirst()
              807.92);
     r = runAdmin(db.dir(), QStringList{"reconcile"} + december);
     QVERIFY2(!r.out.contains(QStringLiteral("algsaldo puudub")), qPrintable(r.out));
+}
+
+// A stored name cannot end kelvo-admin's line or start one of its own: every control character,
+// C0, DEL and C1, is a space.
+void TestAdmin::controlCharactersOfNamesBecomeSpaces()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into asutus (id, nimi) values (5, ?)"),
+            {QStringLiteral("Lasteaed\nPunane\r\tA\x01\x1F\x7F\u0081\u009D!")});
+    db.attachment().detach();
+    const QString shown = QStringLiteral("Lasteaed Punane  A     !");
+
+    AdminRun r = runAdmin(db.dir(), {"institutions"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("    ID  Sööjaid  Nimi\n     5        0  %1\n").arg(shown));
+    r = runAdmin(db.dir(), {"generate-days", "--institution", "5", "--month", "2024-02"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("Söögikorrad on genereeritud: %1, veebruar 2024.\n").arg(shown));
+    r = runAdmin(db.dir(), {"close-month", "--institution", "5", "--month", "2024-02"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.section(u'\n', -2), QStringLiteral("Kuu on suletud: %1, veebruar 2024.\n").arg(shown));
+}
+
+// What kelvo-admin writes of children's data is its owner's only, whatever the umask; a file
+// that was there loses the others' rights too.
+void TestAdmin::filesOfChildrenForTheirOwnerOnly()
+{
+    TestDatabase db;
+    reporttest::fillSmallMonth(db);
+    db.attachment().detach();
+    const QDir dir(db.dir());
+    QFile old(dir.filePath(QStringLiteral("vana.csv")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                               | QFileDevice::ReadOther | QFileDevice::ExeOwner));
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(mask); });
+    const QStringList month{"--institution", "1", "--month", "2024-02"};
+    const QList<QStringList> runs{
+        {"createdb", "--demo", "uus.gdb"},
+        QStringList{"report", "tasumine", "--pdf", "tasu.pdf", "--csv", "tasu.csv"} + month,
+        QStringList{"report", "koond", "--csv", "vana.csv"} + month,
+        QStringList{"statements", "--pdf", "teatised.pdf"} + month,
+    };
+    for (const QStringList& args : runs) {
+        const AdminRun r = runAdmin(db.dir(), args);
+        QVERIFY2(r.code == 0, qPrintable(args.join(u' ') + u'\n' + r.err));
+    }
+    const auto ownerOnly
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    for (const char* file : {"uus.gdb", "tasu.pdf", "tasu.csv", "teatised.pdf"})
+        QVERIFY2(QFile::permissions(dir.filePath(QString::fromLatin1(file))) == ownerOnly, file);
+    QCOMPARE(QFile::permissions(dir.filePath(QStringLiteral("vana.csv"))),
+             ownerOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser);
 }
 
 #include "tst_admin.moc"

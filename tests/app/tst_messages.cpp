@@ -29,6 +29,11 @@ void TestMessages::formats_data()
     QTest::newRow("doubled per cent") << "5 %% %d" << QVariantList{7} << "5 % 7";
     QTest::newRow("missing value shows nothing") << "a %s b" << QVariantList{} << "a  b";
     QTest::newRow("foreign specifier as written") << "%x %s" << QVariantList{QStringLiteral("y")} << "%x y";
+    QTest::newRow("a name's controls are spaces")
+        << "%s: Laojääk on negatiivne: (%s) %s "
+        << QVariantList{QStringLiteral("Kool\nVale rida"), QStringLiteral("02.03.2024"),
+                        QStringLiteral("13 Õun\r\t\x1B[2J\u0085")}
+        << "Kool Vale rida: Laojääk on negatiivne: (02.03.2024) 13 Õun   [2J  ";
     QTest::newRow("long text in full") << "%s" << QVariantList{QString(5000, u'ä')} << QString(5000, u'ä');
 }
 

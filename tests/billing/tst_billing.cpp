@@ -599,10 +599,8 @@ void TestBilling::importMatchesOnceOnly()
         QFAIL("stored");
     } catch (const fb::Error& e) {
         // Said in the program's words, not the engine's.
-        QVERIFY2(
-            importErrorText(e).startsWith(QStringLiteral("Panga väljavõtte import ebaõnnestus: andmebaas keeldus")),
-            qPrintable(importErrorText(e)));
-        QVERIFY(!importErrorText(e).contains(QLatin1String("exception"), Qt::CaseInsensitive));
+        QCOMPARE(importErrorText(e),
+                 QStringLiteral("Panga väljavõtte import ebaõnnestus: Tasu rida kadus. Midagi ei salvestatud."));
     }
     QCOMPARE(m.paid(11), 30.49);
     QCOMPARE(m.db.scalar(QStringLiteral("select count(*) from panga_makse")).toInt(), 5);
@@ -718,6 +716,24 @@ void TestBilling::adminCommands()
     QFile file(pdf);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
+    file.close();
+
+    // A group as long as the column holds is looked for; a longer one cannot be any eater's.
+    const QString other = db.dir() + QStringLiteral("/muud.pdf");
+    auto statements = [&](const QString& group) {
+        return runAdmin(db.dir(), QStringList{QStringLiteral("statements"), QStringLiteral("--pdf"), other,
+                                              QStringLiteral("--group"), group}
+                                      + month);
+    };
+    r = statements(QStringLiteral("PÄIKESELAP"));
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("Valitud asutusel, rühmal või sööjal ei ole kedagi, kellele teatist teha.\n"));
+    r = statements(QStringLiteral("PÄIKESELAPS"));
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.section(u'\n', 0, 0),
+             QStringLiteral("kelvo-admin: Rühma nimi „PÄIKESELAPS“ on liiga pikk: 11 märki, "
+                            "rühma nimes on kuni 10 märki."));
+    QVERIFY(!QFile::exists(other));
 
     // A file that is no bank statement: its message, nothing read.
     r = runAdmin(db.dir(), QStringList{QStringLiteral("import-bank"), pdf} + month);

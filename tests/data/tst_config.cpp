@@ -231,7 +231,9 @@ void TestConfig::missingDatabaseSaidInWords()
     TDModul modul(path);
     QCOMPARE(presenter.errors.size(), 1);
     const QString shown = presenter.errors.front();
-    QVERIFY2(shown.startsWith(QStringLiteral("Andmebaasiga %1 ei saa ühendust. Andmebaasi faili ei saa avada").arg(db)),
+    QVERIFY2(shown.startsWith(QStringLiteral("Andmebaasiga %1 ei saa ühendust. Andmebaasi faili %1 ei ole: kontrollige "
+                                             "faili asukohta. (Andmebaasi veakood 335544344.)")
+                                  .arg(db)),
              qPrintable(shown));
     QVERIFY2(!shown.contains(QLatin1String("No such file")) && !shown.contains(QLatin1String("I/O error")),
              qPrintable(shown));

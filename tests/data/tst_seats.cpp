@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -163,6 +164,7 @@ private slots:
     void twoProcessesStoreOneOpeningBalance();
     void reportsPrintOnlyTheirOwnRows();
     void adminEndsOnSigtermWhileWaiting();
+    void wrongPasswordSaidInWords();
 };
 
 // The start-up step adds the lock table to an upgraded database and touches nothing else.
@@ -361,6 +363,31 @@ void TestSeats::adminEndsOnSigtermWhileWaiting()
     held.rollback();
     QCOMPARE(k.count("select count(*) from sook"), 0);
     QCOMPARE(k.count("select count(*) from tasu where kuup >= '2024-03-01'"), 0);
+}
+
+// A password the server does not take is told in Estonian, by the program and by kelvo-admin.
+void TestSeats::wrongPasswordSaidInWords()
+{
+    REQUIRE_SERVER();
+    Kitchen k;
+    const QByteArray password = qgetenv("ISC_PASSWORD");
+    const auto restore = qScopeGuard([&] { qputenv("ISC_PASSWORD", password); });
+    qputenv("ISC_PASSWORD", password + "x");
+    const QString words = QStringLiteral("Vale kasutajanimi või parool (seaded ISC_USER ja ISC_PASSWORD).");
+    {
+        ScriptedPresenter presenter;
+        TDModul modul;
+        QCOMPARE(presenter.errors.size(), 1);
+        const QString shown = presenter.errors.front();
+        QVERIFY2(shown.startsWith(QStringLiteral("Andmebaasiga ")) && shown.contains(words), qPrintable(shown));
+        QVERIFY2(!shown.contains(QLatin1String("password")) && !shown.contains(QLatin1String("user name")),
+                 qPrintable(shown));
+        QVERIFY(!modul.IBConn.isOpen());
+    }
+    const Run r = admin(k.db, {QStringLiteral("upgrade")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Andmebaasiga ")) && r.err.contains(words), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("password")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestSeats)

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestWorkFolder : public QObject {
     Q_OBJECT
 
@@ -80,7 +82,13 @@ void TestWorkFolder::userFolderMadeOnceThenKept()
 {
     QTemporaryDir xdg;
     const QString folder = QDir(xdg.path()).filePath(QStringLiteral("kelvo"));
-    QVERIFY(prepareUserFolder(folder));
+    // The sample database holds children's names: its owner's only, whatever the umask.
+    const mode_t mask = ::umask(022);
+    const bool prepared = prepareUserFolder(folder);
+    ::umask(mask);
+    QVERIFY(prepared);
+    QCOMPARE(QFile::permissions(QDir(folder).filePath(QStringLiteral("data/kelvo.gdb"))),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     const QString ini = QDir(folder).filePath(QStringLiteral("kelvo.ini"));
     QFile file(ini);
     QVERIFY(file.open(QIODevice::ReadOnly));

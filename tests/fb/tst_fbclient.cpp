@@ -16,6 +16,20 @@
 
 using fb::Numeric;
 
+namespace {
+
+// What the engine says of connections and sign-in, in its words; none may reach the user.
+const char* const kConnectionEnglish[] = {"connection", "Connection",   "user name", "password",    "Unable", "network",
+                                          "I/O error",  "No such file", "shutdown",  "unavailable", "Error"};
+
+void verifyNoEnglish(const QString& text)
+{
+    for (const char* english : kConnectionEnglish)
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+}
+
+} // namespace
+
 class TestFbClient : public QObject {
     Q_OBJECT
 
@@ -32,6 +46,11 @@ private slots:
     void errorsInPlainWords_data();
     void errorsInPlainWords();
     void missingDatabaseGivesServerText();
+    void statusVectorsInPlainWords_data();
+    void statusVectorsInPlainWords();
+    void connectionErrorsInPlainWords_data();
+    void connectionErrorsInPlainWords();
+    void closedConnectionInPlainWords();
     void rollbackRetainingUndoesAndKeepsGoing();
     void commitRetainingKeepsCursorOpen();
     void destructorRollsBack();
@@ -294,6 +313,182 @@ void TestFbClient::missingDatabaseGivesServerText()
     } catch (const fb::DatabaseError& e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QStringLiteral("No such file")), qPrintable(e.message()));
+    }
+}
+
+using Arguments = std::vector<std::pair<long, QString>>;
+Q_DECLARE_METATYPE(Arguments)
+Q_DECLARE_METATYPE(std::vector<long>)
+
+void TestFbClient::statusVectorsInPlainWords_data()
+{
+    // The engine's numbers (iberror.h): the tests see no engine header.
+    const long login = 335544472, networkError = 335544721, netConnect = 335544722, netLookup = 335544704,
+               netRead = 335544726, netWrite = 335544727, connLost = 335544648, lostDb = 335544741,
+               attShutdown = 335544856, shutdown = 335544528, shutInProgress = 335544506, unavailable = 335544375,
+               ioError = 335544344, ioOpen = 335544734, ioWrite = 335544737, maxAttachments = 335544744,
+               readOnly = 335544765, wrongOds = 335544379, lockConflict = 335544345;
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<std::vector<long>>("codes");
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<long>("osError");
+    QTest::addColumn<QString>("words");
+
+    const QString lost = QStringLiteral("Ühendus andmebaasiga katkes: server peatati, ühendus suleti või võrk katkes. "
+                                        "(Andmebaasi veakood %1.)");
+    QTest::newRow("sign-in") << "Your user name and password are not defined. Ask your database administrator to set "
+                                "up a Firebird login."
+                             << std::vector<long>{login} << Arguments{} << 0L
+                             << "Vale kasutajanimi või parool (seaded ISC_USER ja ISC_PASSWORD). (Andmebaasi veakood "
+                                "335544472.)";
+    QTest::newRow("server not there")
+        << "Unable to complete network request to host \"kool\".\n-Failed to establish a connection.\n-Connection "
+           "refused"
+        << std::vector<long>{networkError, netConnect} << Arguments{{networkError, "kool"}} << 111L
+        << "Andmebaasi serveriga kool ei saa ühendust: kontrollige, kas server töötab ja kas kelvo.ini nimetab õige "
+           "serveri ja pordi. (Andmebaasi veakood 335544721.)";
+    QTest::newRow("host unknown") << "Failed to locate host machine." << std::vector<long>{netLookup} << Arguments{}
+                                  << 0L
+                                  << "Andmebaasi serveriga ei saa ühendust: kontrollige, kas server töötab ja kas "
+                                     "kelvo.ini nimetab õige serveri ja pordi. (Andmebaasi veakood 335544704.)";
+    // Lost while working, even when the engine names the host first.
+    QTest::newRow("read failed") << "Error reading data from the connection." << std::vector<long>{netRead}
+                                 << Arguments{} << 104L << lost.arg(netRead);
+    QTest::newRow("write failed, host named")
+        << "Unable to complete network request to host \"kool\".\n-Error writing data to the connection."
+        << std::vector<long>{networkError, netWrite} << Arguments{{networkError, "kool"}} << 32L << lost.arg(netWrite);
+    QTest::newRow("pipe lost") << "Connection lost to pipe server" << std::vector<long>{connLost} << Arguments{} << 0L
+                               << lost.arg(connLost);
+    QTest::newRow("database lost") << "Connection lost to database" << std::vector<long>{lostDb} << Arguments{} << 0L
+                                   << lost.arg(lostDb);
+    QTest::newRow("connection shutdown") << "connection shutdown" << std::vector<long>{attShutdown, 335545123}
+                                         << Arguments{} << 0L << lost.arg(attShutdown);
+    QTest::newRow("database shut down") << "database /srv/kelvo.gdb shutdown" << std::vector<long>{shutdown}
+                                        << Arguments{{shutdown, "/srv/kelvo.gdb"}} << 0L
+                                        << "Andmebaas /srv/kelvo.gdb on hoolduseks suletud; proovige hiljem uuesti. "
+                                           "(Andmebaasi veakood 335544528.)";
+    QTest::newRow("shutdown under way") << "database shutdown in progress" << std::vector<long>{shutInProgress}
+                                        << Arguments{} << 0L
+                                        << "Andmebaas on hoolduseks suletud; proovige hiljem uuesti. (Andmebaasi "
+                                           "veakood 335544506.)";
+    QTest::newRow("unavailable") << "unavailable database" << std::vector<long>{unavailable} << Arguments{} << 0L
+                                 << "Andmebaas ei ole kättesaadav: serverit ei ole või andmebaasimootor ei käivitunud. "
+                                    "(Andmebaasi veakood 335544375.)";
+    QTest::newRow("missing file") << "I/O error during \"open\" operation for file \"/srv/kelvo.gdb\"\n-Error while "
+                                     "trying to open file\n-No such file or directory"
+                                  << std::vector<long>{ioError, ioOpen}
+                                  << Arguments{{ioError, "open"}, {ioError, "/srv/kelvo.gdb"}} << 2L
+                                  << "Andmebaasi faili /srv/kelvo.gdb ei ole: kontrollige faili asukohta. (Andmebaasi "
+                                     "veakood 335544344.)";
+    QTest::newRow("no access")
+        << "I/O error during \"open\" operation for file \"/srv/kelvo.gdb\"\n-Error while trying "
+           "to open file\n-Permission denied"
+        << std::vector<long>{ioError, ioOpen} << Arguments{{ioError, "open"}, {ioError, "/srv/kelvo.gdb"}} << 13L
+        << "Andmebaasi failile /srv/kelvo.gdb puudub juurdepääs: kontrollige faili ja kausta "
+           "õigusi. (Andmebaasi veakood 335544344.)";
+    QTest::newRow("disk full") << "I/O error during \"write\" operation for file \"/srv/kelvo.gdb\"\n-Error while "
+                                  "trying to write to file\n-No space left on device"
+                               << std::vector<long>{ioError, ioWrite}
+                               << Arguments{{ioError, "write"}, {ioError, "/srv/kelvo.gdb"}} << 28L
+                               << "Andmebaasi faili /srv/kelvo.gdb ei saa avada, lugeda või kirjutada: kontrollige "
+                                  "faili asukohta, õigusi ja vaba ruumi kettal. (Andmebaasi veakood 335544344.)";
+    QTest::newRow("too many seats") << "Maximum user count exceeded. Contact your database administrator."
+                                    << std::vector<long>{maxAttachments} << Arguments{} << 0L
+                                    << "Andmebaasi ühenduste arv on täis. (Andmebaasi veakood 335544744.)";
+    QTest::newRow("read-only") << "attempted update on read-only database" << std::vector<long>{readOnly} << Arguments{}
+                               << 0L << "Andmebaas on ainult lugemiseks. (Andmebaasi veakood 335544765.)";
+    QTest::newRow("another version's file")
+        << "unsupported on-disk structure for file /srv/kelvo.gdb; found 13.0, "
+           "support 12.0"
+        << std::vector<long>{wrongOds} << Arguments{{wrongOds, "/srv/kelvo.gdb"}} << 0L
+        << "Andmebaasi fail on vigane või teise versiooni oma. (Andmebaasi veakood "
+           "335544379.)";
+    // Not a connection's error: the table of the other errors answers.
+    QTest::newRow("conflict") << "lock conflict on no wait transaction" << std::vector<long>{lockConflict}
+                              << Arguments{} << 0L
+                              << "Teine töökoht muudab praegu samu andmeid. Proovige hiljem uuesti. (Andmebaasi "
+                                 "veakood 335544345.)";
+}
+
+// Status vectors a test cannot make the engine give at will, as the engine gives them.
+void TestFbClient::statusVectorsInPlainWords()
+{
+    QFETCH(QString, english);
+    QFETCH(std::vector<long>, codes);
+    QFETCH(Arguments, arguments);
+    QFETCH(long, osError);
+    QFETCH(QString, words);
+    const fb::DatabaseError e(english, -902, QStringLiteral("08006"), codes, arguments, osError);
+    QCOMPARE(e.plainText(), words);
+}
+
+void TestFbClient::connectionErrorsInPlainWords_data()
+{
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("words");
+    const fb::Credentials own = fb::Credentials::fromEnvironment();
+    // In the working directory the fixture makes.
+    const QString missing = QDir::currentPath() + QStringLiteral("/puudub.gdb");
+    QTest::newRow("missing file")
+        << TestDatabase::connectionName(missing) << own.user << own.password
+        << QStringLiteral("Andmebaasi faili %1 ei ole: kontrollige faili asukohta.").arg(missing);
+    // Port 1 of this machine: nobody listens there.
+    QTest::newRow("no server") << QStringLiteral("127.0.0.1/1:") + missing << own.user << own.password
+                               << QStringLiteral("Andmebaasi serveriga 127.0.0.1 ei saa ühendust");
+    if (!TestDatabase::server().isEmpty()) // the embedded engine checks no password
+        QTest::newRow("wrong password") << QString() << own.user << own.password + QStringLiteral("x")
+                                        << QStringLiteral("Vale kasutajanimi või parool (seaded ISC_USER ja "
+                                                          "ISC_PASSWORD).");
+}
+
+// Signing in and reaching the database, as the engine refuses them.
+void TestFbClient::connectionErrorsInPlainWords()
+{
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, words);
+    TestDatabase db;
+    try {
+        fb::Attachment::attach(database.isEmpty() ? db.databasePath() : database, {user, password});
+        QFAIL("attached");
+    } catch (const fb::DatabaseError& e) {
+        const QString text = e.plainText();
+        QVERIFY2(text.startsWith(words), qPrintable(text + u'\n' + e.message()));
+        QVERIFY2(text.contains(QStringLiteral("(Andmebaasi veakood 3355")), qPrintable(text));
+        verifyNoEnglish(text);
+    }
+}
+
+// A connection closed under a seat ("connection shutdown"): another seat ends it, as a server's
+// administrator or a server stopping does.
+void TestFbClient::closedConnectionInPlainWords()
+{
+    TestDatabase db;
+    fb::Attachment seat = fb::Attachment::attach(db.databasePath());
+    QVariant id;
+    {
+        fb::Transaction t(seat);
+        fb::Statement st(t, QStringLiteral("select current_connection from rdb$database"));
+        fb::Cursor c = st.open(t);
+        QVERIFY(c.next());
+        id = c.value(0);
+        t.commit();
+    }
+    db.exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = ?"), {id});
+    try {
+        fb::Transaction t(seat);
+        fb::Statement st(t, QStringLiteral("select count(*) from kaup"));
+        fb::Cursor c = st.open(t);
+        c.next();
+        QFAIL("a closed connection read");
+    } catch (const fb::DatabaseError& e) {
+        const QString text = e.plainText();
+        QVERIFY2(text.startsWith(QStringLiteral("Ühendus andmebaasiga katkes:")),
+                 qPrintable(text + u'\n' + e.message()));
+        verifyNoEnglish(text);
     }
 }
 

@@ -141,7 +141,7 @@ int upgradeCommand(const QStringList& args)
 {
     admin::parseOptions(args, {});
     auto modul = admin::openDatabase();
-    admin::printOut(QStringLiteral("Andmebaas %1 on ajakohane.\n").arg(modul->IBConn.databaseName()));
+    admin::printOut(QStringLiteral("Andmebaas %1 on ajakohane.\n").arg(admin::field(modul->IBConn.databaseName())));
     DModul = nullptr;
     return 0;
 }

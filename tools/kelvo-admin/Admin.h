@@ -57,7 +57,11 @@ private:
     QString m_reason;
 };
 
-// What kelvo-admin prints; control characters of stored names become spaces.
+// What kelvo-admin prints. Every field put into a line (a stored name, a file name, a bank
+// statement's text) goes through field(): its control characters become spaces, so that it can
+// neither end the line nor move the terminal's cursor. printOut and printErr keep the line feeds
+// of the text they are given.
+QString field(const QString& text);
 void printOut(const QString& text);
 void printErr(const QString& text);
 

@@ -81,7 +81,8 @@ int backupCommand(const QStringList& args)
     partial.finish();
     faultPoint("backup-rename");
     partial.commit(true);
-    admin::printOut(QStringLiteral("Andmebaasist %1 on tehtud varukoopia %2.\n").arg(config.databaseName(), file));
+    admin::printOut(QStringLiteral("Andmebaasist %1 on tehtud varukoopia %2.\n")
+                        .arg(admin::field(config.databaseName()), admin::field(file)));
     return 0;
 }
 
@@ -135,6 +136,7 @@ int restoreCommand(const QStringList& args)
         faultPoint("restore-rename");
         partial.commit(replace);
     }
-    admin::printOut(QStringLiteral("Varukoopiast %1 on taastatud andmebaas %2.\n").arg(backup, database));
+    admin::printOut(QStringLiteral("Varukoopiast %1 on taastatud andmebaas %2.\n")
+                        .arg(admin::field(backup), admin::field(database)));
     return 0;
 }

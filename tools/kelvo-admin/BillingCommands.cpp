@@ -22,12 +22,18 @@ int statementsCommand(const QStringList& args)
     report::checkReportTarget(pdf);
     billing::StatementChoice choice;
     choice.group = options.value(QStringLiteral("--group"));
+    // No eater's group can be longer than the column holds; the engine would only say "too long".
+    if (choice.group.size() > billing::kGroupLength)
+        throw admin::UsageError(QStringLiteral("Rühma nimi „%1“ on liiga pikk: %2 märki, rühma nimes on kuni %3 märki.")
+                                    .arg(choice.group)
+                                    .arg(choice.group.size())
+                                    .arg(billing::kGroupLength));
     std::unique_ptr<TDModul> modul = admin::openModule(options);
     const report::Document document = billing::makeStatements(*modul, choice);
     report::savePdf(document, pdf);
     admin::printOut(QStringLiteral("Toiduraha teatised (%1 lk): %2, %3, salvestatud: %4\n")
                         .arg(document.pageCount())
-                        .arg(modul->InstitutionName, modul->PeriodText, pdf));
+                        .arg(admin::field(modul->InstitutionName), modul->PeriodText, admin::field(pdf)));
     return 0;
 }
 
@@ -68,25 +74,30 @@ int importBankCommand(const QStringList& args)
             const QString date = p.booked.toString(QStringLiteral("dd.MM.yyyy"));
             if (line.matched())
                 out += QStringLiteral("seotud   %1  %2  %3 EUR  %4  %5 (%6)\n")
-                           .arg(p.entryRef, date, billing::centsText(p.cents), p.reference, line.eaterName, line.group);
+                           .arg(admin::field(p.entryRef), date, billing::centsText(p.cents), admin::field(p.reference),
+                                admin::field(line.eaterName), admin::field(line.group));
             else
                 out += QStringLiteral("seomata  %1  %2  %3 %4  %5  %6\n")
-                           .arg(p.entryRef, date, p.amountText, p.currency, p.reference, line.reason);
+                           .arg(admin::field(p.entryRef), date, admin::field(p.amountText), admin::field(p.currency),
+                                admin::field(p.reference), admin::field(line.reason));
             // The office traces an unmatched payment by its payer and text.
             if (!line.matched() && !(p.debtor.isEmpty() && p.unstructured.isEmpty()))
-                out += QStringLiteral("         maksja: %1; selgitus: %2\n").arg(p.debtor, p.unstructured);
+                out += QStringLiteral("         maksja: %1; selgitus: %2\n")
+                           .arg(admin::field(p.debtor), admin::field(p.unstructured));
         }
         out += QStringLiteral("%1: seotud %2 makset kokku %3 EUR, seomata %4.\n")
-                   .arg(file.kind)
+                   .arg(admin::field(file.kind))
                    .arg(plan.matchedCount)
                    .arg(billing::centsText(plan.matchedCents))
                    .arg(int(plan.lines.size()) - plan.matchedCount);
         if (dryRun)
             out += QStringLiteral("Proovimine: midagi ei salvestatud.\n");
         else if (plan.matchedCount > 0)
-            out += QStringLiteral("Maksed on lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
+            out += QStringLiteral("Maksed on lisatud: %1, %2.\n")
+                       .arg(admin::field(modul->InstitutionName), modul->PeriodText);
         else
-            out += QStringLiteral("Ühtki makset ei lisatud: %1, %2.\n").arg(modul->InstitutionName, modul->PeriodText);
+            out += QStringLiteral("Ühtki makset ei lisatud: %1, %2.\n")
+                       .arg(admin::field(modul->InstitutionName), modul->PeriodText);
         admin::printOut(out);
         return plan.closed ? 1 : 0;
     } catch (const fb::Error& e) {

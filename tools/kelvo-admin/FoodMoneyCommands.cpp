@@ -15,7 +15,7 @@ std::unique_ptr<TDModul> monthModule(const QStringList& args)
 
 void done(const TDModul& modul, const QString& what)
 {
-    admin::printOut(what + QStringLiteral(": %1, %2.\n").arg(modul.InstitutionName, modul.PeriodText));
+    admin::printOut(what + QStringLiteral(": %1, %2.\n").arg(admin::field(modul.InstitutionName), modul.PeriodText));
 }
 
 } // namespace

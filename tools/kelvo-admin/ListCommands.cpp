@@ -21,7 +21,7 @@ int institutionsCommand(const QStringList& args)
     auto modul = admin::openDatabase();
     QString out = QStringLiteral("%1  %2  %3\n").arg(QStringLiteral("ID"), 6).arg(QStringLiteral("Sööjaid"), 7).arg(QStringLiteral("Nimi"));
     for (const InstitutionSummary& s : institutionSummaries(*modul))
-        out += QStringLiteral("%1  %2  %3\n").arg(s.id, 6).arg(s.eaters, 7).arg(s.name);
+        out += QStringLiteral("%1  %2  %3\n").arg(s.id, 6).arg(s.eaters, 7).arg(admin::field(s.name));
     admin::printOut(out);
     DModul = nullptr;
     return 0;

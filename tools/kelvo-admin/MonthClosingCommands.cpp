@@ -21,7 +21,8 @@ int finish(const TDModul& modul, const monthclose::Outcome& out, const QString& 
         admin::printErr(out.error + u'\n');
         return 1;
     }
-    admin::printOut(QStringLiteral("%1: %2, %3.\n").arg(done, modul.InstitutionName, monthclose::monthText(modul.monthStart())));
+    admin::printOut(QStringLiteral("%1: %2, %3.\n")
+                        .arg(done, admin::field(modul.InstitutionName), monthclose::monthText(modul.monthStart())));
     return 0;
 }
 
@@ -73,8 +74,8 @@ int orphanLinesCommand(const QStringList& args)
         text += QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
                     .arg(line.purchase ? QStringLiteral("ost") : QStringLiteral("menüü"),
                          line.master.isNull() ? QStringLiteral("-") : line.master.toString(),
-                         line.foodstuff.isNull() ? QStringLiteral("-") : line.foodstuff.toString(), line.name,
-                         QString::number(line.quantity, 'f', 3).replace(u'.', u','),
+                         line.foodstuff.isNull() ? QStringLiteral("-") : line.foodstuff.toString(),
+                         admin::field(line.name), QString::number(line.quantity, 'f', 3).replace(u'.', u','),
                          line.sum.isNull() ? QStringLiteral("-")
                                            : QString::number(line.sum.toDouble(), 'f', 2).replace(u'.', u','));
     admin::printOut(text);

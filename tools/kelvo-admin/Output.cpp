@@ -6,6 +6,11 @@
 
 namespace admin {
 
+QString field(const QString& text)
+{
+    return withoutControls(text);
+}
+
 void printOut(const QString& text)
 {
     QTextStream(stdout) << withoutControls(text, true);

@@ -44,6 +44,7 @@ int reportCommand(const QStringList& args)
         return 1; // the message went to stderr
     for (const QString& file : {pdf, csv})
         if (!file.isEmpty())
-            admin::printOut(QStringLiteral("Aruanne „%1“ on salvestatud: %2\n").arg(title, file));
+            admin::printOut(
+                QStringLiteral("Aruanne „%1“ on salvestatud: %2\n").arg(admin::field(title), admin::field(file)));
     return 0;
 }

@@ -91,7 +91,7 @@ int createDbCommand(const QStringList& args)
     if (withDemo)
         demo::fill(attachment, QDate::currentDate());
     admin::printOut(QStringLiteral("Andmebaas %1 on loodud%2.\n")
-                        .arg(path, withDemo ? QStringLiteral(" koos näidisandmetega") : QString()));
+                        .arg(admin::field(path), withDemo ? QStringLiteral(" koos näidisandmetega") : QString()));
     return 0;
 }
 
