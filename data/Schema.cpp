@@ -1,14 +1,13 @@
 #include "data/Schema.h"
 
 #include "platform/dataset/SqlScript.h"
+#include "platform/files/PendingFile.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <unistd.h>
 
 namespace schema {
 
@@ -41,8 +40,7 @@ fb::Attachment createDatabase(const QString& database, const fb::CreateOptions& 
     try {
         // The embedded engine made the file with the umask's rights; it holds children's data.
         // A server's file (another owner) keeps what its server gave it.
-        if (isLocalPath(database) && QFileInfo(database).ownerId() == ::geteuid()
-            && !QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (isLocalPath(database) && !PendingFile::keepToOwner(database))
             throw fb::Error(QStringLiteral("Andmebaasi %1 õigusi ei saa seada ainult omanikule.").arg(database));
         fb::Transaction transaction(attachment);
         runScript(transaction, script);

@@ -125,3 +125,10 @@ QStringList PendingFile::removeLeftovers(const QString& target)
     }
     return removed;
 }
+
+bool PendingFile::keepToOwner(const QString& path)
+{
+    const QFileInfo file(path);
+    return !file.exists() || file.ownerId() != ::geteuid()
+           || QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

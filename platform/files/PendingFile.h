@@ -27,6 +27,9 @@ public:
 
     // Deletes the files of killed runs in the folder of target; returns their names.
     static QStringList removeLeftovers(const QString& target);
+    // Makes a file of this process's user that an engine created with the umask's rights readable
+    // by its owner only; a file of another user (a server's) keeps its rights. False when refused.
+    static bool keepToOwner(const QString& path);
 
 private:
     QString m_target;

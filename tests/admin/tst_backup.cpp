@@ -138,8 +138,13 @@ void TestBackup::estonianLettersInFolderAndPassword()
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     const QString restored = dir.filePath(QStringLiteral("tööd/taastatud.gdb"));
+    ::umask(0);
     r = runAdmin(db.dir(), {"restore", "tööd/kopia.fbk", restored}, env);
+    ::umask(umask);
     QVERIFY2(r.code == 0, qPrintable(r.err));
+    if (TestDatabase::server().isEmpty()) // a server's file is made by the server as its own user
+        QCOMPARE(QFile::permissions(restored),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     fb::Attachment a = fb::Attachment::attach(TestDatabase::connectionName(restored), credentials);
     QCOMPARE(run(a, QStringLiteral("select nimi from roog")).toString(), QStringLiteral("Õunakook"));
     a.detach();

@@ -126,6 +126,8 @@ int restoreCommand(const QStringList& args)
         partial.finish();
         faultPoint("restore-start");
         fb::restoreDatabase(config.serviceManagerName(), source, partial.name(), isLocal(config));
+        if (isLocal(config) && !PendingFile::keepToOwner(partial.name()))
+            throw fb::Error(QStringLiteral("Andmebaasi %1 õigusi ei saa seada ainult omanikule.").arg(database));
         if (exists)
             tellLackingClosings(config, backup, database, partial.name());
         if (!isLocal(config) && !QFileInfo::exists(partial.name()))
