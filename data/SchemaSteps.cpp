@@ -131,19 +131,24 @@ bool alreadyMade(fb::Transaction& t, const QString& sql)
 
 // A process killed while committing a new table leaves that table's first pages registered under
 // its number although the table is gone; the engine then gives the next table the same number and
-// refuses its indices ("cannot create index"). A table made and dropped at that number frees them.
+// refuses its indices ("cannot create index"). A table made and dropped at that number frees them;
+// one left made by a stop in between is dropped first.
 void freeLeftoverTablePages(fb::Attachment& attachment)
 {
     const QString leftovers
         = QStringLiteral("select count(*) from rdb$pages p where not exists "
                          "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)");
-    for (int tries = 0; tries < 3 && count(attachment, leftovers) > 0; ++tries) {
+    const QString placeholder
+        = QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'SKEEM_TYHI'");
+    for (int tries = 0; tries < 6; ++tries) {
+        const bool made = count(attachment, placeholder) > 0;
+        if (!made && count(attachment, leftovers) == 0)
+            return;
         try {
-            for (const char* sql : {"create table SKEEM_TYHI (A integer)", "drop table SKEEM_TYHI"}) {
-                fb::Transaction t(attachment);
-                attachment.executeImmediate(t, QString::fromLatin1(sql));
-                t.commit();
-            }
+            fb::Transaction t(attachment);
+            attachment.executeImmediate(t, made ? QStringLiteral("drop table SKEEM_TYHI")
+                                                : QStringLiteral("create table SKEEM_TYHI (A integer)"));
+            t.commit();
         } catch (const fb::DatabaseError&) {
             return; // the statement after it says what is wrong
         }

@@ -139,6 +139,7 @@ class TestSchemaResume : public QObject {
 private slots:
     void stoppedAfterAnyStatement_data();
     void stoppedAfterAnyStatement();
+    void killedWhileCommittingATable_data();
     void killedWhileCommittingATable();
 };
 
@@ -213,23 +214,42 @@ void TestSchemaResume::stoppedAfterAnyStatement()
 // A process killed while the engine committed a new table (here the step records' SKEEM, in a
 // database of before the upgrade) leaves that table's pages registered without the table; the
 // engine's next attempt then fails on its key for good ("cannot create index PK_SKEEM"). The file
-// was made so with a kill -9 at that moment, which no test can time.
+// was made so with a kill -9 at that moment, which no test can time. The table that frees the
+// pages may itself be left by a stop.
+void TestSchemaResume::killedWhileCommittingATable_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("pages of a killed table") << QStringLiteral("killed_create_table.fdb.qz") << QString();
+    QTest::newRow("the freeing table left") << QString() << QStringLiteral("create table SKEEM_TYHI (A integer)");
+}
+
 void TestSchemaResume::killedWhileCommittingATable()
 {
+    QFETCH(QString, fixture);
+    QFETCH(QString, left);
     static const QStringList expected = upgradedWithoutStop();
     TestDatabase db;
-    QFile fixture(QStringLiteral(KELVO_SCHEMA_FIXTURES "/killed_create_table.fdb.qz"));
-    QVERIFY(fixture.open(QIODevice::ReadOnly));
-    db.attachment().detach();
-    QFile file(db.localPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(file.write(qUncompress(fixture.readAll())) > 0);
-    file.close();
-    db.attachment() = fb::Attachment::attach(db.databasePath());
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from rdb$pages p where not exists "
-                                      "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"))
-                 .toInt(),
-             2);
+    if (!fixture.isEmpty()) {
+        QFile file(QStringLiteral(KELVO_SCHEMA_FIXTURES "/") + fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        db.attachment().detach();
+        QFile copy(db.localPath());
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(copy.write(qUncompress(file.readAll())) > 0);
+        copy.close();
+        db.attachment() = fb::Attachment::attach(db.databasePath());
+        QCOMPARE(
+            db.scalar(QStringLiteral("select count(*) from rdb$pages p where not exists "
+                                     "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"))
+                .toInt(),
+            2);
+    }
+    if (!left.isEmpty()) {
+        db.exec(left);
+        db.attachment().detach(); // as the killed process that made it
+        db.attachment() = fb::Attachment::attach(db.databasePath());
+    }
     ScriptedPresenter p;
     {
         TDModul modul;
