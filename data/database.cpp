@@ -321,10 +321,9 @@ bool TDModul::checkSchema()
         // Any failure of the probe means the upgrade has not been made.
     }
     try {
-        if (!upgraded)
-            Script1.execute();
-        // Then what came after version 301, in tables of its own.
-        schema::runSteps(IBConn.attachment());
+        // The upgrade script (Script1's) and then what came after version 301, in tables of their
+        // own, statement by statement so that a start stopped half-way is completed by the next.
+        schema::runSteps(IBConn.attachment(), !upgraded);
         return true;
     } catch (const fb::Error& e) {
         ErrorBoxText(worklock::errorText(e));

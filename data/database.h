@@ -72,6 +72,8 @@ public:
     DataSet IBOToiduraha;
     DataSet IBOKoond;
     DataSet QVersion;
+    // The upgrade to version 301; checkSchema runs it through the schema steps' runner
+    // (schema::runSteps), which can complete it when a start was stopped half-way.
     SqlScriptRunner Script1;
 
     DataSource DIOst; // IBOOst, the master of IBOOstD

@@ -114,21 +114,32 @@ std::vector<ScriptStatement> splitScript(const QString& script)
     return out;
 }
 
-void runScript(fb::Transaction& transaction, const QString& script, const ScriptOptions& options)
+ScriptControl controlOf(const QString& sql)
 {
     static const QRegularExpression commit(QStringLiteral("^COMMIT(\\s+WORK)?$"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rollback(QStringLiteral("^ROLLBACK(\\s+WORK)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
+    if (commit.match(sql).hasMatch())
+        return ScriptControl::Commit;
+    if (rollback.match(sql).hasMatch())
+        return ScriptControl::Rollback;
+    return ScriptControl::None;
+}
+
+void runScript(fb::Transaction& transaction, const QString& script, const ScriptOptions& options)
+{
     fb::Attachment attachment = transaction.attachment();
     for (const ScriptStatement& st : splitScript(script)) {
-        if (commit.match(st.sql).hasMatch()) {
+        switch (controlOf(st.sql)) {
+        case ScriptControl::Commit:
             transaction.commit();
             continue;
-        }
-        if (rollback.match(st.sql).hasMatch()) {
+        case ScriptControl::Rollback:
             transaction.rollback();
             continue;
+        case ScriptControl::None:
+            break;
         }
         attachment.executeImmediate(transaction, st.sql);
         if (options.commitEach)

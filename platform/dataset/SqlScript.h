@@ -18,6 +18,10 @@ struct ScriptStatement {
 
 std::vector<ScriptStatement> splitScript(const QString& script);
 
+// A script's own COMMIT or ROLLBACK line.
+enum class ScriptControl { None, Commit, Rollback };
+ScriptControl controlOf(const QString& sql);
+
 struct ScriptOptions {
     // Commit after every statement, so that DDL is in force for the statements after it.
     bool commitEach = true;
