@@ -322,13 +322,6 @@ struct Wait {
 
 } // namespace
 
-QString engineLockFolder()
-{
-    detail::master();
-    std::lock_guard lock(state().mutex);
-    return state().lockFolder;
-}
-
 void setEngineLockWait(int seconds)
 {
     {
@@ -336,12 +329,6 @@ void setEngineLockWait(int seconds)
         state().waitSeconds = std::max(0, seconds);
     }
     state().changed.notify_all();
-}
-
-int engineLockWait()
-{
-    std::lock_guard lock(state().mutex);
-    return state().waitSeconds;
 }
 
 void setEngineLockReport(std::function<void(const QString&)> report)

@@ -12,12 +12,8 @@
 // longer than the bound; the wait cannot be interrupted, so its report ends the process.
 namespace fb {
 
-// The lock folder this process's embedded engine uses (set up with the first engine call).
-QString engineLockFolder();
-
 // How long a wait on another process's engine lock is borne, in seconds; 0 waits without limit.
 void setEngineLockWait(int seconds);
-int engineLockWait();
 
 // Receives "Andmebaas on teise protsessi poolt lukus: …" and must end the process (the waiting
 // call never returns). The default writes the text to stderr and exits with status 1.
