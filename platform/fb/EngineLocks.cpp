@@ -192,12 +192,18 @@ QString lockFileOf(long syscallNumber, unsigned long long arg, const QString& fo
         if (arg < from || arg >= to)
             continue;
         const QString path = QFile::decodeName(f.mid(5).join(' '));
-        if (!isShortLockFile(path, folder))
+        if (!isShortLockFile(path, folder) || arg % 4 != 0 || arg + 20 > to)
             return {};
-        // A process-shared mutex of the C library names its owner's thread after the lock word
-        // and the count.
-        if (ownerTid && arg % 4 == 0 && arg + 12 <= to)
-            *ownerTid = *reinterpret_cast<const volatile int*>(arg + 8);
+        // Only a wait for a process-shared mutex of the C library counts: its lock word says taken
+        // (1, or 2 with waiters), then come the count, the owner's thread and the kind with the
+        // process-shared bit. The engine's listener threads wait on condition variables there
+        // for as long as the process lives.
+        const auto word = [arg](unsigned offset) { return *reinterpret_cast<const volatile int*>(arg + offset); };
+        const int kind = word(16);
+        if ((word(0) != 1 && word(0) != 2) || !(kind & 128) || (kind & 0x7f) > 3)
+            return {};
+        if (ownerTid)
+            *ownerTid = word(8);
         return path;
     }
     return {};
@@ -263,6 +269,7 @@ struct Wait {
     unsigned long long arg = 0;
     QByteArray switches;
     Clock::time_point since;
+    bool dismissed = false; // found to be no wait for a lock of the lock folder
 };
 
 // Samples every thread of this process: a thread whose system call and context switches stay the
@@ -304,23 +311,46 @@ struct Wait {
             w.since = now;
             const auto before = waits.find(tid);
             if (before != waits.end() && before->second.syscall == w.syscall && before->second.arg == w.arg
-                && before->second.switches == w.switches)
+                && before->second.switches == w.switches) {
                 w.since = before->second.since;
-            seen[tid] = w;
+                w.dismissed = before->second.dismissed;
+            }
             const bool overdue = bound > 0 && now - w.since >= std::chrono::seconds(bound);
-            if (!overdue && !(interrupted && w.since < now))
-                continue;
-            long owner = 0;
-            const QString file = lockFileOf(w.syscall, w.arg, folder, &owner);
-            if (!file.isEmpty())
-                deliver(reportText(file, owner,
-                                   int(std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count())));
+            if (!w.dismissed && (overdue || (interrupted && w.since < now))) {
+                long owner = 0;
+                const QString file = lockFileOf(w.syscall, w.arg, folder, &owner);
+                if (!file.isEmpty())
+                    deliver(reportText(file, owner,
+                                       int(std::chrono::duration_cast<std::chrono::seconds>(now - w.since).count())));
+                w.dismissed = true;
+            }
+            seen[tid] = w;
         }
         waits.swap(seen);
     }
 }
 
 } // namespace
+
+QStringList engineLockWaits()
+{
+    QString folder;
+    {
+        std::lock_guard lock(state().mutex);
+        folder = state().lockFolder;
+    }
+    QStringList files;
+    for (const QString& tid : entries(QStringLiteral("/proc/self/task"))) {
+        const QList<QByteArray> call = readProc(QStringLiteral("/proc/self/task/%1/syscall").arg(tid)).split(' ');
+        if (call.size() < 2)
+            continue;
+        const QString file
+            = lockFileOf(call.at(0).trimmed().toLong(), call.at(1).toULongLong(nullptr, 16), folder, nullptr);
+        if (!file.isEmpty())
+            files << file;
+    }
+    return files;
+}
 
 void setEngineLockWait(int seconds)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +22,9 @@ void setEngineLockReport(std::function<void(const QString& text)> report);
 // A pending request to end the process (a signal): a thread found waiting on a lock is then
 // reported at once instead of after the bound.
 void setEngineLockInterruptCheck(bool (*pending)());
+
+// The lock files of the lock folder that threads of this process are waiting on now.
+QStringList engineLockWaits();
 
 // Names the database the engine is being asked to open, for the report.
 void setEngineLockContext(const QString& database);

@@ -1,6 +1,8 @@
 // The embedded engine's locks: this process's own lock folder, and kelvo-admin facing an engine
 // lock that another process holds and never releases (a process stopped while holding it).
 
+#include "platform/fb/EngineLocks.h"
+#include "platform/fb/Service.h"
 #include "tests/fixtures/TestDatabase.h"
 
 #include <QFile>
@@ -77,6 +79,7 @@ class TestEngineLocks : public QObject {
 private slots:
     void initTestCase();
     void ownLockFolder();
+    void engineThreadsAreNoStuckLock();
     void lockHeldByStoppedProcess_data();
     void lockHeldByStoppedProcess();
 };
@@ -108,6 +111,20 @@ void TestEngineLocks::ownLockFolder()
     QVERIFY(S_ISDIR(st.st_mode));
     QCOMPARE(st.st_uid, geteuid());
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
+}
+
+// After a restore the engine keeps threads waiting in its lock files for as long as the process
+// lives (the user mapping's listener); those are no lock held by another process.
+void TestEngineLocks::engineThreadsAreNoStuckLock()
+{
+    TestDatabase db;
+    db.attachment().detach();
+    if (!TestDatabase::server().isEmpty())
+        QSKIP("the embedded engine's threads only");
+    fb::backupDatabase(QStringLiteral("service_mgr"), db.localPath(), db.dir() + QStringLiteral("/kopia.fbk"));
+    fb::restoreDatabase(QStringLiteral("service_mgr"), db.dir() + QStringLiteral("/kopia.fbk"),
+                        db.dir() + QStringLiteral("/proov.gdb"), false);
+    QCOMPARE(fb::engineLockWaits(), QStringList());
 }
 
 void TestEngineLocks::lockHeldByStoppedProcess_data()
@@ -142,12 +159,17 @@ void TestEngineLocks::lockHeldByStoppedProcess()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder.path());
 
+    // Without a holder the same bound lets whole jobs through: the engine's own threads that wait
+    // in the lock files for as long as the process lives are no stuck lock.
     QProcess admin;
     admin.setProcessEnvironment(env);
     admin.setWorkingDirectory(db.dir());
-    admin.start(QStringLiteral(KELVO_ADMIN), {"backup", "kopia.fbk"});
-    QVERIFY(admin.waitForFinished(120000));
-    QCOMPARE(admin.exitCode(), 0);
+    for (const QStringList& job :
+         {QStringList{"backup", "kopia.fbk"}, QStringList{"restore", "kopia.fbk", "proov.gdb"}}) {
+        admin.start(QStringLiteral(KELVO_ADMIN), job);
+        QVERIFY(admin.waitForFinished(120000));
+        QVERIFY2(admin.exitCode() == 0, admin.readAllStandardError().constData());
+    }
 
     const QString lockFile = lockFolder.filePath(QStringLiteral("fb_init"));
     StoppedHolder holder(lockFile);
