@@ -9,13 +9,19 @@
 #include "data/WorkFolder.h"
 #include "data/WorkLock.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/fb/EngineLocks.h"
 #include "platform/dataset/Session.h"
 #include "platform/os/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+
+#include <cstdio>
 
 #include <memory>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -32,6 +38,21 @@ int main(int argc, char** argv)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else
             QApplication::restoreOverrideCursor();
+    });
+
+    // A wait for another process's engine lock leaves this process's main thread in the engine for
+    // good: a fresh copy of the program shows the watchdog's report, and this one ends.
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--engine-lock-message")) {
+        ErrorBoxText(args.at(2));
+        return 1;
+    }
+    fb::setEngineLockInterruptCheck(&TerminationSignals::isPending);
+    fb::setEngineLockReport([](const QString& text) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--engine-lock-message"), text});
+        std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+        _exit(1);
     });
 
     // The folder is chosen before the data module reads ./kelvo.ini.

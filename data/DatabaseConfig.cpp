@@ -1,6 +1,7 @@
 #include "data/DatabaseConfig.h"
 
 #include "platform/fb/DatabaseError.h"
+#include "platform/fb/EngineLocks.h"
 #include "platform/ini/IniFile.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ DatabaseConfig DatabaseConfig::fromIni(const IniFile& ini)
     c.path = ini.value(section, u"Path", c.path);
     c.protocol = ini.intValue(section, u"Protocol", c.protocol);
     c.lockTimeout = std::max(0, ini.intValue(section, u"LockTimeout", c.lockTimeout));
+    c.engineLockWait = std::max(0, ini.intValue(section, u"EngineLockWait", c.engineLockWait));
     return c;
 }
 
@@ -21,7 +23,9 @@ DatabaseConfig DatabaseConfig::load(const QString& iniPath)
     const IniFile ini(iniPath);
     if (!ini.error().isEmpty())
         throw fb::Error(ini.error());
-    return fromIni(ini);
+    const DatabaseConfig c = fromIni(ini);
+    fb::setEngineLockWait(c.engineLockWait);
+    return c;
 }
 
 QString DatabaseConfig::databaseName() const

@@ -12,11 +12,14 @@ struct DatabaseConfig {
     // How long a month job or a report waits for another seat working on the same data, in
     // seconds, before it gives up with a message.
     int lockTimeout = 10;
+    // How long a wait for a lock of the embedded engine held by another process is borne, in
+    // seconds, before the program ends with a message naming it (0: without limit).
+    int engineLockWait = 30;
 
     static DatabaseConfig fromIni(const IniFile& ini);
     // Reads ./kelvo.ini in the working directory; a missing file gives the defaults. A file that
     // exists but cannot be read or decoded throws fb::Error with the message: the defaults would
-    // quietly open another database.
+    // quietly open another database. Sets the engine's lock wait of this process.
     static DatabaseConfig load(const QString& iniPath = QStringLiteral("./kelvo.ini"));
 
     // The name the client library is given, by the usual convention of the protocol.

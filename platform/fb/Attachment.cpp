@@ -1,6 +1,7 @@
 #include "platform/fb/Attachment.h"
 
 #include "platform/fb/Client.h"
+#include "platform/fb/EngineLocks.h"
 #include "platform/fb/Transaction.h"
 #include "platform/fb/Win1252.h"
 
@@ -68,6 +69,7 @@ Attachment Attachment::attach(const QString& database, const Credentials& creden
 {
     const QByteArray dpb = connectionParameters(credentials, nullptr);
     const QByteArray name = fileName(database);
+    setEngineLockContext(database);
     Attachment a;
     a.d = std::make_shared<AttachmentCore>();
     a.d->database = database;
@@ -82,6 +84,7 @@ Attachment Attachment::create(const QString& database, const CreateOptions& opti
 {
     const QByteArray dpb = connectionParameters(credentials, &options);
     const QByteArray name = fileName(database);
+    setEngineLockContext(database);
     Attachment a;
     a.d = std::make_shared<AttachmentCore>();
     a.d->database = database;

@@ -17,7 +17,7 @@ namespace fb::detail {
 
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* m = startEngine();
     return m;
 }
 

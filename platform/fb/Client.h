@@ -14,6 +14,8 @@ namespace fb::detail {
 using Firebird::ThrowStatusWrapper;
 
 Firebird::IMaster* master();
+// Loads the engine with this process's lock folder and starts the lock watchdog (EngineLocks.h).
+Firebird::IMaster* startEngine();
 Firebird::IUtil* util();
 
 // Turns the status of a failed call into a DatabaseError with the whole message.

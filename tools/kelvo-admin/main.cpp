@@ -8,6 +8,7 @@
 #include "platform/dataset/Session.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/fb/EngineLocks.h"
 #include "platform/report/ReportError.h"
 #include "platform/text/Printable.h"
 
@@ -18,6 +19,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +138,14 @@ int main(int argc, char** argv)
     // and the job's error, "Katkestatud", ends the command with a non-zero status.
     TerminationSignals termination;
     Session::setInterruptCheck(&TerminationSignals::isPending);
+    // A wait on another process's engine lock cannot be interrupted: the watchdog's report ends
+    // the command, after the bound or at once on a signal.
+    fb::setEngineLockInterruptCheck(&TerminationSignals::isPending);
+    fb::setEngineLockReport([](const QString& text) {
+        std::fputs((withoutControls(text) + u'\n').toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        _exit(1);
+    });
     worklock::setWaitNotice([](const QString& text) {
         err() << text << '\n';
         err().flush();
