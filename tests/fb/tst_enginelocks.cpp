@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -121,9 +123,20 @@ void TestEngineLocks::engineThreadsAreNoStuckLock()
     db.attachment().detach();
     if (!TestDatabase::server().isEmpty())
         QSKIP("the embedded engine's threads only");
-    fb::backupDatabase(QStringLiteral("service_mgr"), db.localPath(), db.dir() + QStringLiteral("/kopia.fbk"));
-    fb::restoreDatabase(QStringLiteral("service_mgr"), db.dir() + QStringLiteral("/kopia.fbk"),
-                        db.dir() + QStringLiteral("/proov.gdb"), false);
+    QByteArray backup;
+    fb::backupDatabase(QStringLiteral("service_mgr"), db.localPath(),
+                       [&](const char* data, qint64 size) { backup.append(data, size); });
+    QVERIFY(!backup.isEmpty());
+    qint64 at = 0;
+    fb::restoreDatabase(
+        QStringLiteral("service_mgr"),
+        [&](char* buffer, qint64 size) {
+            const qint64 n = std::min(size, qint64(backup.size()) - at);
+            std::memcpy(buffer, backup.constData() + at, size_t(n));
+            at += n;
+            return n;
+        },
+        db.dir() + QStringLiteral("/proov.gdb"), false);
     QCOMPARE(fb::engineLockWaits(), QStringList());
 }
 
