@@ -70,8 +70,8 @@ Answer readAnswer(const unsigned char* p, const unsigned char* end, const Backup
 
 // Starts the job built by fill and serves it until it has finished: its output goes to sink, and
 // what it asks of its standard input comes from source. A failure of the job comes back as the
-// error of the next query; a failure of sink or source detaches from the service, which ends
-// the job.
+// error of the next query; a failure of sink or source lets the job run to its end (the source
+// says the input has ended) and is the error reported.
 template <class Fill>
 void runService(const QString& serviceManager, const Credentials& credentials, Fill fill, const BackupSink* sink,
                 const BackupSource* source)
@@ -105,7 +105,18 @@ void runService(const QString& serviceManager, const Credentials& credentials, F
             items.push_back(isc_info_svc_stdin);
         std::vector<unsigned char> answer(32000); // the length travels in 16 bits
         std::vector<unsigned char> send;
-        std::exception_ptr sourceFailure;
+        std::exception_ptr ownFailure;
+        // A failing sink does not end the job at once: leaving a job of the embedded engine that
+        // is still writing can bring the process down. The rest of its output is read and dropped.
+        const BackupSink guarded = [&](const char* data, qint64 size) {
+            if (ownFailure)
+                return;
+            try {
+                (*sink)(data, size);
+            } catch (...) {
+                ownFailure = std::current_exception();
+            }
+        };
         // A service waiting for its input answers a query for output only when this runs out.
         const unsigned char poll[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
         for (Answer a{true, 0}; a.more;) {
@@ -114,13 +125,13 @@ void runService(const QString& serviceManager, const Credentials& credentials, F
                 const qint64 room = std::min<qint64>(a.stdinRequested, 60000);
                 send.resize(sizeof poll + 3 + size_t(room));
                 qint64 n = 0;
-                if (!sourceFailure) {
+                if (!ownFailure) {
                     try {
                         n = (*source)(reinterpret_cast<char*>(send.data() + sizeof poll + 3), room);
                     } catch (...) {
                         // The service is told the backup has ended and fails by itself; it has
                         // let go of the database's file when its end is reported.
-                        sourceFailure = std::current_exception();
+                        ownFailure = std::current_exception();
                     }
                 }
                 send[sizeof poll] = isc_info_svc_line; // the piece for its standard input
@@ -135,16 +146,16 @@ void runService(const QString& serviceManager, const Credentials& credentials, F
                                    unsigned(items.size()), items.data(), unsigned(answer.size()), answer.data());
                 });
             } catch (...) {
-                if (sourceFailure)
-                    std::rethrow_exception(sourceFailure);
+                if (ownFailure)
+                    std::rethrow_exception(ownFailure);
                 throw;
             }
-            a = readAnswer(answer.data(), answer.data() + answer.size(), sink);
+            a = readAnswer(answer.data(), answer.data() + answer.size(), sink ? &guarded : nullptr);
         }
         call([&](ThrowStatusWrapper* s) { service->detach(s); });
         service.release();
-        if (sourceFailure)
-            std::rethrow_exception(sourceFailure);
+        if (ownFailure)
+            std::rethrow_exception(ownFailure);
     } catch (...) {
         if (service) {
             // Leaving ends the job; its own error, if any, is not the one to report.
