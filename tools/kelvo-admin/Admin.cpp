@@ -21,6 +21,15 @@ QString Options::value(const QString& name) const
     return i < 0 ? QString() : values[i];
 }
 
+QStringList Options::all(const QString& name) const
+{
+    QStringList out;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            out << values[i];
+    return out;
+}
+
 Options parseOptions(const QStringList& args, const Syntax& syntax)
 {
     Options o;
@@ -33,7 +42,7 @@ Options parseOptions(const QStringList& args, const Syntax& syntax)
         const bool takesValue = syntax.valueOptions.contains(a);
         if (!takesValue && !syntax.flags.contains(a))
             throw UsageError(QStringLiteral("Tundmatu võti „%1“.").arg(a));
-        if (o.names.contains(a))
+        if (o.names.contains(a) && !syntax.repeatable.contains(a))
             throw UsageError(QStringLiteral("Võti %1 on antud mitu korda.").arg(a));
         o.names << a;
         if (!takesValue) {
@@ -95,7 +104,11 @@ YearMonth monthOf(const Options& options)
 
 int institutionOf(const Options& options)
 {
-    const QString text = required(options, QStringLiteral("--institution"));
+    return institutionId(required(options, QStringLiteral("--institution")));
+}
+
+int institutionId(const QString& text)
+{
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
     const int id = form.match(text).hasMatch() ? text.toInt() : 0;
     if (id <= 0)

@@ -16,6 +16,8 @@ struct Syntax {
     QStringList flags = {};
     int minWords = 0;
     int maxWords = 0;
+    // Value options that may be given more than once ("--institution 1 --institution 2").
+    QStringList repeatable = {};
 };
 
 // The options given, each at most once, and the words that are no option.
@@ -24,6 +26,8 @@ struct Options {
     QStringList names;
     QStringList values;
     QString value(const QString& name) const;
+    // Every value of a repeatable option, in the order given.
+    QStringList all(const QString& name) const;
     bool has(const QString& name) const { return names.contains(name); }
 };
 // Throws UsageError on an unknown or repeated option, an option without its value and a word too
@@ -32,6 +36,8 @@ Options parseOptions(const QStringList& args, const Syntax& syntax);
 
 // The id of "--institution ID": digits, above 0; UsageError otherwise.
 int institutionOf(const Options& options);
+// The same for one value.
+int institutionId(const QString& text);
 
 // The options every month job takes.
 extern const QStringList kMonthOptions;
@@ -84,3 +90,4 @@ int closeMonthCommand(const QStringList& args);
 int reopenMonthCommand(const QStringList& args);
 int orphanLinesCommand(const QStringList& args);
 int reconcileCommand(const QStringList& args);
+int userCommand(const QStringList& args);

@@ -62,6 +62,14 @@ const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
                      "                                       olemasoleva)\n"
+                     "  kelvo-admin user add NIMI --role ROLL [--institution ID ...] [--password-stdin]\n"
+                     "                                       loob kasutaja; ROLL: haldur, raamatupidaja, kokk\n"
+                     "  kelvo-admin user list                kasutajad, nende roll ja asutused\n"
+                     "  kelvo-admin user set NIMI [--role ROLL] [--institution ID ... | --no-institution]\n"
+                     "                                       muudab kasutaja rolli või asutusi\n"
+                     "  kelvo-admin user password NIMI [--password-stdin]\n"
+                     "                                       muudab kasutaja parooli\n"
+                     "  kelvo-admin user remove NIMI         eemaldab kasutaja\n"
                      "  kelvo-admin --help | --version\n"
                      "ID on asutuse kood, AAAA-KK kuu (aasta 2000–2100).\n";
 
@@ -122,6 +130,7 @@ const Command kCommands[] = {
     {"orphan-lines", orphanLinesCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
+    {"user", userCommand},
 };
 
 } // namespace
