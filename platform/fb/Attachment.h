@@ -17,6 +17,7 @@ class Transaction;
 struct Credentials {
     QString user;
     QString password;
+    QString role; // the role to act in; the engine grants a role's privileges only when named
     static Credentials fromEnvironment();
 };
 

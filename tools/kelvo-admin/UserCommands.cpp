@@ -10,6 +10,7 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/fb/Win1252.h"
 
 #include <QRegularExpression>
 #include <QTextStream>
@@ -63,6 +64,8 @@ QString userName(const QString& text)
         throw admin::UsageError(QStringLiteral("Kasutajanimi „%1“ ei sobi: lubatud on tähed, numbrid, „_“, „.“ ja „-“, "
                                                "esimene märk täht, kokku kuni 31 baiti.")
                                     .arg(text));
+    if (const char32_t c = fb::win1252::firstUnencodable(name))
+        throw admin::UsageError(QStringLiteral("Kasutajanimes ei saa olla märki „%1“.").arg(QString::fromUcs4(&c, 1)));
     if (name == QLatin1String("SYSDBA"))
         throw admin::UsageError(QStringLiteral("Kasutajat SYSDBA ei hallata siin."));
     return name;
@@ -85,6 +88,8 @@ QString checkedPassword(const QString& password)
     for (const QChar c : password)
         if (c.category() == QChar::Other_Control)
             throw fb::Error(QStringLiteral("Paroolis ei tohi olla juhtmärke."));
+    if (const char32_t c = fb::win1252::firstUnencodable(password))
+        throw fb::Error(QStringLiteral("Paroolis ei saa olla märki „%1“.").arg(QString::fromUcs4(&c, 1)));
     return password;
 }
 
@@ -110,14 +115,20 @@ std::string readLine(bool echo)
     return line;
 }
 
+// Refused before anything is opened: there is nobody to ask.
+void requirePasswordSource(const admin::Options& options)
+{
+    if (!options.has(QStringLiteral("--password-stdin")) && !isatty(STDIN_FILENO))
+        throw admin::UsageError(QStringLiteral(
+            "Parooli saab küsida ainult terminalis; skriptis anna see standardsisendist (--password-stdin)."));
+}
+
 // One line from standard input with --password-stdin, otherwise asked twice on the terminal.
 QString newPassword(const admin::Options& options)
 {
+    requirePasswordSource(options);
     if (options.has(QStringLiteral("--password-stdin")))
         return checkedPassword(QString::fromStdString(readLine(true)));
-    if (!isatty(STDIN_FILENO))
-        throw admin::UsageError(QStringLiteral(
-            "Parooli saab küsida ainult terminalis; skriptis anna see standardsisendist (--password-stdin)."));
     std::fputs("Parool: ", stderr);
     std::fflush(stderr);
     const QString first = QString::fromStdString(readLine(false));
@@ -232,6 +243,7 @@ int addUser(const QStringList& args)
     if (!options.has(QStringLiteral("--role")))
         throw admin::UsageError(QStringLiteral("Roll puudub (--role haldur|raamatupidaja|kokk)."));
     const QString role = roleName(options.value(QStringLiteral("--role")));
+    requirePasswordSource(options);
     Work w;
     const QList<int> ids = institutions(w.t, options);
     if (userExists(w.t, name))
@@ -281,6 +293,7 @@ int changePassword(const QStringList& args)
 {
     const admin::Options options = admin::parseOptions(args, {{}, {QStringLiteral("--password-stdin")}, 1, 1});
     const QString name = userName(options.words.constFirst());
+    requirePasswordSource(options);
     Work w;
     if (!userExists(w.t, name))
         throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(admin::field(name)));

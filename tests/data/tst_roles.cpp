@@ -1,0 +1,335 @@
+// The roles and the users' institutions as the database itself holds them: what each role may and
+// may not do through plain SQL on a connection of its own user, and kelvo-admin's user commands.
+
+#include "data/database.h"
+#include "platform/fb/DatabaseError.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "tests/fixtures/AdminProcess.h"
+#include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/TestDatabase.h"
+
+#include <QTest>
+
+#include <ibase.h>
+
+namespace {
+
+// kelvo-admin with one line on its standard input.
+AdminRun runAdminWithInput(const QString& dir, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(KELVO_ADMIN), args);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+enum class Outcome { Done, NoPrivilege, OtherInstitution };
+
+struct User {
+    const char* name;
+    const char* role;
+    const char* password;
+};
+
+// Each suite run has users of its own: a server keeps its users between runs.
+const QString kSuffix = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
+
+QString nameOf(const char* base)
+{
+    return QString::fromUtf8(base) + kSuffix;
+}
+
+} // namespace
+
+class TestRoles : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TDModul> modul;
+    ScriptedPresenter presenter;
+
+    // A connection as the user, in the role.
+    Outcome attempt(const QString& user, const QString& role, const QString& password, const QString& sql)
+    {
+        fb::Attachment a = fb::Attachment::attach(db->databasePath(), {user, password, role});
+        fb::Transaction t(a);
+        try {
+            fb::Statement st(t, sql);
+            if (sql.startsWith(QLatin1String("select")))
+                st.open(t).next();
+            else
+                st.execute(t);
+        } catch (const fb::DatabaseError& e) {
+            if (e.hasCode(isc_no_priv))
+                return Outcome::NoPrivilege;
+            if (e.hasCode(isc_except) && e.message().contains(QStringLiteral("Teil ei ole õigust asutuse")))
+                return Outcome::OtherInstitution;
+            throw;
+        }
+        t.rollback();
+        return Outcome::Done;
+    }
+
+    bool server() const { return !TestDatabase::server().isEmpty(); }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDatabase>();
+        modul = std::make_unique<TDModul>();
+        DModul = modul.get();
+        QVERIFY(modul->checkSchema());
+        for (int inst : {1, 2}) {
+            db->exec(
+                QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (?, 'Lasteaed', 'HL', 'ETKNR')"),
+                {inst});
+            db->exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                                    "values (?, ?, 'Mari', 'A', 'HL', 'ETKNR', 0)"),
+                     {inst * 10, inst});
+            db->exec(
+                QStringLiteral(
+                    "insert into ost_m (id, asutusid, kuup, laojaak, firma) values (?, ?, '2024-03-04', 0, 'Tarnija')"),
+                {inst * 100, inst});
+            db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, null, 1, 2)"),
+                     {inst * 100});
+            db->exec(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud) values (?, '2024-03-01', 10, 0)"),
+                     {inst * 10});
+            db->exec(QStringLiteral(
+                         "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, '2024-03-05', 1, 1, 0, 0)"),
+                     {inst * 10});
+            db->exec(QStringLiteral("insert into asutus_pank (asutusid, iban) values (?, 'EE382200221020145685')"),
+                     {inst});
+        }
+        const User users[]
+            = {{"KOKK", "kokk", "Pääsõ'na1"}, {"RAAM", "raamatupidaja", "Ümar\"2"}, {"HALD", "haldur", "šžõ 3"}};
+        for (const User& u : users) {
+            const QString name = nameOf(u.name);
+            QStringList args{QStringLiteral("user"), QStringLiteral("add"), name, QStringLiteral("--role"),
+                             QString::fromUtf8(u.role)};
+            if (QByteArray(u.role) != "haldur")
+                args << QStringLiteral("--institution") << QStringLiteral("1");
+            if (server()) {
+                args << QStringLiteral("--password-stdin");
+                const AdminRun r = runAdminWithInput(db->dir(), args, QString::fromUtf8(u.password).toUtf8() + '\n');
+                QVERIFY2(r.code == 0, qPrintable(r.err));
+            } else {
+                // The embedded engine takes any name without a password; only the grants matter.
+                db->exec(QStringLiteral("grant KELVO_%1 to user %2").arg(QString::fromUtf8(u.role).toUpper(), name));
+                if (QByteArray(u.role) != "haldur")
+                    db->exec(QStringLiteral("insert into KASUTAJA_ASUTUS values (?, 1)"), {name});
+            }
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (server())
+            for (const char* base : {"KOKK", "RAAM", "HALD"})
+                runAdmin(db->dir(), {QStringLiteral("user"), QStringLiteral("remove"), nameOf(base)});
+        DModul = nullptr;
+        modul.reset();
+        db.reset();
+    }
+
+    void privileges_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("outcome");
+        const auto row = [](const char* tag, const char* user, const char* sql, Outcome o) {
+            QTest::newRow(tag) << QString::fromUtf8(user) << QString::fromUtf8(sql) << int(o);
+        };
+        // The kitchen: its purchases and menu sheets, nothing of the eaters or the bank.
+        row("kokk reads purchases", "KOKK", "update ost_m set firma = firma where 1 = 0", Outcome::Done);
+        row("kokk reads eaters", "KOKK", "select count(*) from laps", Outcome::NoPrivilege);
+        row("kokk reads eating days", "KOKK", "select count(*) from soogipaevad", Outcome::NoPrivilege);
+        row("kokk reads fees", "KOKK", "select count(*) from tasu", Outcome::NoPrivilege);
+        row("kokk reads bank account", "KOKK", "select count(*) from asutus_pank", Outcome::NoPrivilege);
+        row("kokk reads bank payments", "KOKK", "select count(*) from panga_makse", Outcome::NoPrivilege);
+        row("kokk changes own purchase", "KOKK", "update ost_m set firma = 'Uus' where id = 100", Outcome::Done);
+        row("kokk changes own line", "KOKK", "update ost_d set kogus = 3 where master = 100", Outcome::Done);
+        row("kokk changes other purchase", "KOKK", "update ost_m set firma = 'Uus' where id = 200",
+            Outcome::OtherInstitution);
+        row("kokk changes other line", "KOKK", "update ost_d set kogus = 3 where master = 200",
+            Outcome::OtherInstitution);
+        row("kokk moves purchase away", "KOKK", "update ost_m set asutusid = 2 where id = 100",
+            Outcome::OtherInstitution);
+        row("kokk deletes other purchase", "KOKK", "delete from ost_d where master = 200", Outcome::OtherInstitution);
+        row("kokk adds menu sheet elsewhere", "KOKK",
+            "insert into myyk_m (id, asutusid, kuup) values (300, 2, '2024-03-06')", Outcome::OtherInstitution);
+        row("kokk closes a month", "KOKK", "insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')",
+            Outcome::NoPrivilege);
+        row("kokk gives herself an institution", "KOKK", "insert into kasutaja_asutus values (current_user, 2)",
+            Outcome::NoPrivilege);
+        // The accountant: eaters, fees and payments of the institutions given; no reopening.
+        row("raam reads fees", "RAAM", "select count(*) from tasu", Outcome::Done);
+        row("raam pays own eater", "RAAM", "update tasu set tasutud = 10 where lapsid = 10", Outcome::Done);
+        row("raam pays other eater", "RAAM", "update tasu set tasutud = 10 where lapsid = 20",
+            Outcome::OtherInstitution);
+        row("raam eating day elsewhere", "RAAM", "delete from soogipaevad where lapsid = 20",
+            Outcome::OtherInstitution);
+        row("raam moves eater in", "RAAM", "update laps set asutusid = 1 where id = 20", Outcome::OtherInstitution);
+        row("raam renames own eater", "RAAM", "update laps set nimi = 'Jüri' where id = 10", Outcome::Done);
+        row("raam changes bank account", "RAAM", "update asutus_pank set iban = iban where asutusid = 1",
+            Outcome::NoPrivilege);
+        row("raam closes own month", "RAAM", "insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')",
+            Outcome::Done);
+        row("raam closes other month", "RAAM", "insert into suletud_kuu (asutusid, kuup) values (2, '2024-03-01')",
+            Outcome::OtherInstitution);
+        row("raam reopens a month", "RAAM", "delete from suletud_kuu", Outcome::NoPrivilege);
+        row("raam adds an institution", "RAAM", "insert into asutus (id, nimi) values (9, 'X')", Outcome::NoPrivilege);
+        // The administrator: every institution.
+        row("hald pays any eater", "HALD", "update tasu set tasutud = 10 where lapsid = 20", Outcome::Done);
+        row("hald changes bank account", "HALD", "update asutus_pank set iban = iban where asutusid = 2",
+            Outcome::Done);
+        row("hald gives institutions", "HALD", "insert into kasutaja_asutus values ('X', 2)", Outcome::Done);
+    }
+
+    void privileges()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, sql);
+        QFETCH(int, outcome);
+        const QString role = user == QLatin1String("KOKK")   ? QStringLiteral("KELVO_KOKK")
+                             : user == QLatin1String("RAAM") ? QStringLiteral("KELVO_RAAMATUPIDAJA")
+                                                             : QStringLiteral("KELVO_HALDUR");
+        const QString password = QString::fromUtf8(user == QLatin1String("KOKK")   ? "Pääsõ'na1"
+                                                   : user == QLatin1String("RAAM") ? "Ümar\"2"
+                                                                                   : "šžõ 3");
+        QCOMPARE(int(attempt(nameOf(user.toUtf8().constData()), role, server() ? password : QString(), sql)), outcome);
+    }
+
+    // A user without institutions may read what the role allows and write nowhere; the selection
+    // dialog's list is the user's own.
+    void withoutInstitutions()
+    {
+        const QString name = nameOf("RAAM");
+        const QString password = server() ? QStringLiteral("Ümar\"2") : QString();
+        db->exec(QStringLiteral("delete from KASUTAJA_ASUTUS where KASUTAJA = ?"), {name});
+        QCOMPARE(int(attempt(name, QStringLiteral("KELVO_RAAMATUPIDAJA"), password,
+                             QStringLiteral("update tasu set tasutud = 1 where lapsid = 10"))),
+                 int(Outcome::OtherInstitution));
+        fb::Attachment a
+            = fb::Attachment::attach(db->databasePath(), {name, password, QStringLiteral("KELVO_RAAMATUPIDAJA")});
+        fb::Transaction t(a);
+        fb::Statement st(t, QStringLiteral("select count(*) from KASUTAJA_ASUTUSED"));
+        fb::Cursor c = st.open(t);
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toInt(), 0);
+        t.rollback();
+        db->exec(QStringLiteral("insert into KASUTAJA_ASUTUS values (?, 1)"), {name});
+    }
+
+    // The administrator's list holds every institution, a user's only their own.
+    void institutionList()
+    {
+        const auto count = [&](const char* base, const char* role, const char* password) {
+            fb::Attachment a = fb::Attachment::attach(
+                db->databasePath(),
+                {nameOf(base), server() ? QString::fromUtf8(password) : QString(), QString::fromUtf8(role)});
+            fb::Transaction t(a);
+            fb::Statement st(t, QStringLiteral("select list(ASUTUSID) from KASUTAJA_ASUTUSED"));
+            fb::Cursor c = st.open(t);
+            c.next();
+            return c.value(0).toString();
+        };
+        QCOMPARE(count("KOKK", "KELVO_KOKK", "Pääsõ'na1"), QStringLiteral("1"));
+        QCOMPARE(count("HALD", "KELVO_HALDUR", "šžõ 3"), QStringLiteral("1,2"));
+    }
+
+    // Names that are no plain name never reach the engine; an unknown role is refused in words;
+    // a password is asked only on a terminal.
+    void refusedInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QString role = QStringLiteral("--role");
+        QTest::newRow("space") << QStringList{QStringLiteral("add"), QStringLiteral("mari kask"), role,
+                                              QStringLiteral("kokk")}
+                               << QStringLiteral("Kasutajanimi „mari kask“ ei sobi");
+        QTest::newRow("quote") << QStringList{QStringLiteral("add"), QStringLiteral("x\"; drop"), role,
+                                              QStringLiteral("kokk")}
+                               << QStringLiteral("ei sobi");
+        QTest::newRow("apostrophe") << QStringList{QStringLiteral("add"), QStringLiteral("o'neil"), role,
+                                                   QStringLiteral("kokk")}
+                                    << QStringLiteral("ei sobi");
+        QTest::newRow("too long") << QStringList{QStringLiteral("add"), QString(32, u'a'), role, QStringLiteral("kokk")}
+                                  << QStringLiteral("kuni 31 baiti");
+        QTest::newRow("unknown role") << QStringList{QStringLiteral("add"), QStringLiteral("mari"), role,
+                                                     QStringLiteral("peakokk")}
+                                      << QStringLiteral("Tundmatu roll „peakokk“");
+        QTest::newRow("no role") << QStringList{QStringLiteral("add"), QStringLiteral("mari")}
+                                 << QStringLiteral("Roll puudub");
+        QTest::newRow("no terminal") << QStringList{QStringLiteral("add"), QStringLiteral("mari"), role,
+                                                    QStringLiteral("kokk")}
+                                     << QStringLiteral("Parooli saab küsida ainult terminalis");
+        QTest::newRow("password argument") << QStringList{QStringLiteral("password"), QStringLiteral("mari"),
+                                                          QStringLiteral("--password"), QStringLiteral("salajane")}
+                                           << QStringLiteral("Tundmatu võti „--password“");
+    }
+
+    void refusedInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        const AdminRun r = runAdminWithInput(db->dir(), QStringList{QStringLiteral("user")} + args, {});
+        QVERIFY2(r.code == 2, qPrintable(r.err));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("salajane")));
+        QVERIFY(db->rows(QStringLiteral("select 1 from rdb$user_privileges where rdb$user = 'MARI'")).empty());
+    }
+
+    // set, list, password and remove, through the server where users and passwords are real.
+    void userCommands()
+    {
+        if (!server())
+            QSKIP("users and passwords are the server's");
+        const QString name = nameOf("MÄGER");
+        const auto admin = [&](const QStringList& args, const QByteArray& input = {}) {
+            return runAdminWithInput(db->dir(), QStringList{QStringLiteral("user")} + args, input);
+        };
+        AdminRun r = admin({QStringLiteral("add"), name.toLower(), QStringLiteral("--role"), QStringLiteral("kokk"),
+                            QStringLiteral("--password-stdin")},
+                           "õun'\"1\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("ei ole ühtegi asutust")), qPrintable(r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("õun")));
+        // The password as given signs in; the name as the engine keeps it.
+        QCOMPARE(int(attempt(name, QStringLiteral("KELVO_KOKK"), QStringLiteral("õun'\"1"),
+                             QStringLiteral("update ost_m set firma = 'x' where id = 100"))),
+                 int(Outcome::OtherInstitution));
+        r = admin({QStringLiteral("set"), name, QStringLiteral("--role"), QStringLiteral("raamatupidaja"),
+                   QStringLiteral("--institution"), QStringLiteral("1"), QStringLiteral("--institution"),
+                   QStringLiteral("2")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = admin({QStringLiteral("list")});
+        QVERIFY2(r.out.contains(QRegularExpression(name + QStringLiteral("\\s+raamatupidaja\\s+1, 2\n"))),
+                 qPrintable(r.out));
+        r = admin({QStringLiteral("password"), name, QStringLiteral("--password-stdin")}, "uus\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(int(attempt(name, QStringLiteral("KELVO_RAAMATUPIDAJA"), QStringLiteral("uus"),
+                             QStringLiteral("update tasu set tasutud = 1 where lapsid = 20"))),
+                 int(Outcome::Done));
+        QVERIFY_THROWS_EXCEPTION(fb::DatabaseError,
+                                 fb::Attachment::attach(db->databasePath(), {name, QStringLiteral("õun'\"1"), {}}));
+        r = admin({QStringLiteral("remove"), name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(db->rows(QStringLiteral("select 1 from KASUTAJA_ASUTUS where KASUTAJA = ?"), {name}).empty());
+        QVERIFY_THROWS_EXCEPTION(fb::DatabaseError,
+                                 fb::Attachment::attach(db->databasePath(), {name, QStringLiteral("uus"), {}}));
+        r = admin({QStringLiteral("remove"), name});
+        QCOMPARE(r.code, 1);
+    }
+};
+
+QTEST_MAIN(TestRoles)
+#include "tst_roles.moc"
