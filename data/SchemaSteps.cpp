@@ -252,6 +252,7 @@ const std::vector<Step>& steps()
         {306, [] { return resourceText(QStringLiteral(":/sql/steps/306_pank_tagasi.sql")); }},
         {307, documentLinesStep, true},
         {308, [] { return resourceText(QStringLiteral(":/sql/steps/308_kuu_kinni.sql")); }},
+        {310, [] { return resourceText(QStringLiteral(":/sql/steps/310_logi.sql")); }},
     };
     return all;
 }
