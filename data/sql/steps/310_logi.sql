@@ -10,8 +10,7 @@
    and month; the rows it changes in that table, institution and month in the same transaction
    are counted into that row (RIDU) instead of journalled one by one. A job row is accepted only
    as written by this transaction (RDB$RECORD_VERSION), so a client cannot borrow another
-   transaction's job, and whoever starts a job is named by its row. The row counts are written at
-   commit.
+   transaction's job, and whoever starts a job is named by its row.
 
    The journal is never changed or removed, except by an administrator's purge of the rows older
    than a date: the purge row (P) is written first and names the date, and only rows older than
@@ -87,7 +86,6 @@ END^
 CREATE OR ALTER FUNCTION LOGI_TOO (TABEL VARCHAR(31), A INTEGER, K DATE) RETURNS BIGINT
 AS
 DECLARE VARIABLE ID BIGINT;
-DECLARE VARIABLE N INTEGER;
 BEGIN
   ID = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO') AS BIGINT);
   IF (ID IS NULL) THEN
@@ -96,25 +94,18 @@ BEGIN
                 AND L.ASUTUSID IS NOT DISTINCT FROM :A AND L.KUUP IS NOT DISTINCT FROM :K
                 AND L.RDB$RECORD_VERSION = CURRENT_TRANSACTION)) THEN
   BEGIN
-    N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU',
-                        COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU') AS INTEGER), 0) + 1);
+    UPDATE LOGI SET RIDU = RIDU + 1 WHERE ID = :ID;
     RETURN ID;
   END
   RETURN NULL;
 END^
 
-/* The end of the job: its row count is written. Also run at commit. */
+/* The end of the job: the rows after it are journalled one by one again. */
 CREATE OR ALTER PROCEDURE LOGI_TOO_LOPP
 AS
-DECLARE VARIABLE ID BIGINT;
 DECLARE VARIABLE N INTEGER;
 BEGIN
-  ID = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO') AS BIGINT);
-  IF (ID IS NOT NULL) THEN
-    UPDATE LOGI SET RIDU = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU') AS INTEGER), 0)
-      WHERE ID = :ID AND TEGEVUS = 'T' AND RDB$RECORD_VERSION = CURRENT_TRANSACTION;
   N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO', NULL);
-  N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU', NULL);
 END^
 
 /* The start of a job that rewrites TABEL's rows of institution A in month K (its first day);
@@ -125,11 +116,12 @@ DECLARE VARIABLE ID BIGINT;
 DECLARE VARIABLE N INTEGER;
 BEGIN
   EXECUTE PROCEDURE LOGI_TOO_LOPP;
+  IF (K IS NOT NULL) THEN
+    K = K - EXTRACT(DAY FROM K) + 1;
   ID = GEN_ID(GEN_LOGI, 1);
   INSERT INTO LOGI (ID, AEG, KASUTAJA, TABEL, VOTI, TEGEVUS, ASUTUSID, KUUP, RIDU)
   VALUES (:ID, CURRENT_TIMESTAMP, '', :TABEL, LEFT(:TOO, 200), 'T', :A, :K, 0);
   N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO', ID);
-  N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU', 0);
 END^
 
 /* Who and when are the database's; the ID too. */
@@ -147,7 +139,7 @@ BEGIN
   NEW.ROLL = NULLIF(CURRENT_ROLE, 'NONE');
 END^
 
-/* Only a row count of this transaction's own job or purge row is written afterwards; a purge
+/* Only the row count of this transaction's own job or purge row is written afterwards; a purge
    removes the rows older than its date. */
 CREATE OR ALTER TRIGGER LOGI_MUUTMINE FOR LOGI ACTIVE BEFORE UPDATE OR DELETE POSITION 0
 AS
@@ -222,12 +214,17 @@ BEGIN
     END
   SAMM = 'V = LEFT(' || COALESCE(VOTI, '''''') || ', 200); A = ' || COALESCE(ASUTUS, 'NULL') || '; K = '
     || COALESCE(KUU, 'NULL') || '; ';
-  T = T || 'IF ((UPDATING AND M = '''') OR (NOT UPDATING' || VAATA || ')) THEN EXIT; '
-    || 'IF (DELETING) THEN BEGIN ' || REPLACE(SAMM, '@.', 'OLD.') || 'END ELSE BEGIN '
+  VAATA = '((UPDATING AND M = '''') OR (NOT UPDATING' || VAATA || '))';
+  -- A job counts every row of its own, also those that would not be journalled.
+  IF (TOO IS NULL) THEN
+    T = T || 'IF (' || VAATA || ') THEN EXIT; ';
+  ELSE
+    T = T || 'IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NULL AND ' || VAATA || ') THEN EXIT; ';
+  T = T || 'IF (DELETING) THEN BEGIN ' || REPLACE(SAMM, '@.', 'OLD.') || 'END ELSE BEGIN '
     || REPLACE(SAMM, '@.', 'NEW.') || 'END '
     || 'IF (K IS NOT NULL) THEN K = K - EXTRACT(DAY FROM K) + 1; ';
   IF (TOO IS NOT NULL) THEN
-    T = T || 'J = LOGI_TOO(''' || TOO || ''', A, K); IF (J IS NOT NULL) THEN EXIT; ';
+    T = T || 'J = LOGI_TOO(''' || TOO || ''', A, K); IF (J IS NOT NULL OR ' || VAATA || ') THEN EXIT; ';
   T = T || 'INSERT INTO LOGI (AEG, KASUTAJA, TABEL, VOTI, TEGEVUS, ASUTUSID, KUUP, MUUDATUS) VALUES ('
     || 'CURRENT_TIMESTAMP, '''', ''' || TABEL || ''', :V, IIF(INSERTING, ''I'', IIF(UPDATING, ''U'', ''D'')), :A, :K, :M); END';
   EXECUTE STATEMENT T;
@@ -249,7 +246,7 @@ BEGIN
   EXECUTE PROCEDURE LOGI_TRIGER 'SOOGIPAEVAD', '''LAPSID='' || @.LAPSID || '' KUUP='' || @.KUUP',
     '(SELECT L.ASUTUSID FROM LAPS L WHERE L.ID = @.LAPSID)', '@.KUUP', NULL, 'SOOGIPAEVAD';
   EXECUTE PROCEDURE LOGI_TRIGER 'TASU', '''LAPSID='' || @.LAPSID || '' KUUP='' || @.KUUP',
-    '(SELECT L.ASUTUSID FROM LAPS L WHERE L.ID = @.LAPSID)', '@.KUUP', ' TASUTUD ', NULL;
+    '(SELECT L.ASUTUSID FROM LAPS L WHERE L.ID = @.LAPSID)', '@.KUUP', ' TASUTUD ', 'TASU';
   EXECUTE PROCEDURE LOGI_TRIGER 'ASUTUS_PANK', '''ASUTUSID='' || @.ASUTUSID', '@.ASUTUSID', NULL, NULL, NULL;
   EXECUTE PROCEDURE LOGI_TRIGER 'PANGA_IMPORT', '''ID='' || @.ID', '@.ASUTUSID', '@.KUUP', NULL, NULL;
   EXECUTE PROCEDURE LOGI_TRIGER 'PANGA_MAKSE', '''KONTO='' || @.KONTO || '' VIIDE='' || @.VIIDE',
@@ -263,16 +260,6 @@ BEGIN
   IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KASUTAJA_ASUTUS')) THEN
     EXECUTE PROCEDURE LOGI_TRIGER 'KASUTAJA_ASUTUS', '''KASUTAJA='' || @.KASUTAJA || '' ASUTUSID='' || @.ASUTUSID',
       '@.ASUTUSID', NULL, NULL, NULL;
-END^
-
-/* A job's row count is written when its transaction commits, whether or not it said it ended. */
-EXECUTE BLOCK AS
-BEGIN
-  EXECUTE STATEMENT 'CREATE OR ALTER TRIGGER LOGI_KINNITUS ACTIVE ON TRANSACTION COMMIT POSITION 0 AS
-    BEGIN
-      IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NOT NULL) THEN
-        EXECUTE PROCEDURE LOGI_TOO_LOPP;
-    END';
 END^
 
 SET TERM ; ^
