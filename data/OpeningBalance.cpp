@@ -112,6 +112,7 @@ public:
             journal::startJob(m, QStringLiteral("OST_M"), m.InstitutionId, m.monthStart(),
                               QStringLiteral("Algsaldo arvutus"));
             compute();
+            journal::endJob(m);
             work.commit();
             return {OpeningBalanceResult::Stored, m_lines, m_total};
         } catch (const Abort&) {

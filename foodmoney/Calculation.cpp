@@ -255,6 +255,7 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
                 failure = QStringLiteral("Viga toiduraha arvutamisel");
                 work.rollback();
             } else {
+                journal::endJob(modul);
                 work.commit();
             }
         } catch (const Abort&) {

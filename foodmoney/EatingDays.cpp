@@ -178,6 +178,7 @@ JobResult EatingDays::generateForAllNew()
             for (eaters.first(); !eaters.eof(); eaters.next())
                 if (QPaevad.isEmpty())
                     generateDefault();
+            journal::endJob(m_modul);
             work.commit();
         } catch (...) {
             // The row that failed is given up, or the rollback's re-reading would post it again.

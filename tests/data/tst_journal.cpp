@@ -1,6 +1,7 @@
 // The journal of changes: a day of work read back with its user and its old and new values, the
 // jobs journalled once per run, the journal's rows refused to anyone changing them, the purge.
 
+#include "data/Journal.h"
 #include "data/MonthClosing.h"
 #include "data/Selection.h"
 #include "data/database.h"
@@ -19,7 +20,7 @@ namespace {
 
 const QDate kMarch(2024, 3, 1);
 
-// One journal row: what happened and, per changed column, the old and the new value.
+// A journal row as the tests read it: the changed columns by name, an empty value as <null>.
 struct Entry {
     qint64 id = 0;
     QString user;
@@ -31,22 +32,6 @@ struct Entry {
     QVariant rows;
     std::map<QString, std::pair<QString, QString>> columns;
 };
-
-QString unescape(const QString& field)
-{
-    if (field == QLatin1String("\\N"))
-        return QStringLiteral("<null>");
-    QString out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == u'\\' && i + 1 < field.size()) {
-            const QChar c = field[++i];
-            out += c == u't' ? QChar(u'\t') : c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
 
 // A kindergarten's March with two eaters and a purchase, on a database with the schema steps run.
 struct Day {
@@ -80,29 +65,22 @@ struct Day {
 
     qint64 lastId() { return db.scalar(QStringLiteral("select coalesce(max(id), 0) from logi")).toLongLong(); }
 
+    // Read as the journal window and kelvo-admin read it.
     std::vector<Entry> since(qint64 id)
     {
         std::vector<Entry> out;
-        for (const auto& r : db.rows(QStringLiteral("select id, kasutaja, tabel, voti, tegevus, asutusid, kuup, ridu, "
-                                                    "muudatus from logi where id > ? order by id"),
-                                     {id})) {
-            Entry e{r[0].toLongLong(),
-                    r[1].toString().trimmed(),
-                    r[2].toString().trimmed(),
-                    r[3].toString(),
-                    r[4].toString(),
-                    r[5],
-                    r[6].toDate(),
-                    r[7],
-                    {}};
-            for (const QString& line : r[8].toString().split(u'\n', Qt::SkipEmptyParts)) {
-                const QStringList f = line.split(u'\t');
-                if (f.size() != 3)
-                    qFatal("a journal line without three fields: %s", qPrintable(line));
-                e.columns[f[0]] = {unescape(f[1]), unescape(f[2])};
+        const auto shown = [](const QString& v) { return v.isNull() ? QStringLiteral("<null>") : v; };
+        for (const journal::Entry& j : journal::read(modul, {}))
+            if (j.id > id) {
+                Entry e{j.id,     j.user,
+                        j.table,  j.key,
+                        j.action, j.institutionId ? QVariant(j.institutionId) : QVariant(),
+                        j.month,  j.rows >= 0 ? QVariant(j.rows) : QVariant(),
+                        {}};
+                for (const journal::Change& c : j.changes)
+                    e.columns[c.column] = {shown(c.oldValue), shown(c.newValue)};
+                out.push_back(std::move(e));
             }
-            out.push_back(std::move(e));
-        }
         return out;
     }
 
@@ -268,12 +246,12 @@ void TstJournal::jobCannotBeBorrowed()
     QCOMPARE(got[0].action, QStringLiteral("I"));
     QCOMPARE(d.db.scalar(QStringLiteral("select ridu from logi where id = ?"), {job}).toInt(), 0);
     // Its own job covers only its institution's month: another month is journalled.
-    d.db.exec(
-        QStringLiteral("execute block as begin "
-                       "execute procedure logi_too_algus 'SOOGIPAEVAD', 1, '2024-03-15', 'y'; "
-                       "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-03-07', 1, 0, 0, 0); "
-                       "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (2, '2024-03-07', 1, 0, 0, 0); "
-                       "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-04-02', 1, 0, 0, 0); end"));
+    d.db.exec(QStringLiteral("execute block as begin "
+                             "execute procedure logi_too_algus 'SOOGIPAEVAD', 1, '2024-03-15', 'y'; "
+                             "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-03-07', 1, 0, 0, 0); "
+                             "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (2, '2024-03-07', 1, 0, 0, 0); "
+                             "insert into soogipaevad (lapsid, kuup, h, l, o, u) values (1, '2024-04-02', 1, 0, 0, 0); "
+                             "execute procedure logi_too_lopp; end"));
     got = d.since(got[0].id);
     QCOMPARE(got.size(), size_t(2));
     QCOMPARE(got[0].action, QStringLiteral("T"));

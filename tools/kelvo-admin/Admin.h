@@ -84,3 +84,4 @@ int closeMonthCommand(const QStringList& args);
 int reopenMonthCommand(const QStringList& args);
 int orphanLinesCommand(const QStringList& args);
 int reconcileCommand(const QStringList& args);
+int journalCommand(const QStringList& args);

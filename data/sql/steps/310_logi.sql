@@ -10,7 +10,8 @@
    and month; the rows it changes in that table, institution and month in the same transaction
    are counted into that row (RIDU) instead of journalled one by one. A job row is accepted only
    as written by this transaction (RDB$RECORD_VERSION), so a client cannot borrow another
-   transaction's job, and whoever starts a job is named by its row.
+   transaction's job, and whoever starts a job is named by its row. The count is written when the
+   job ends (LOGI_TOO_LOPP), which a commit does too.
 
    The journal is never changed or removed, except by an administrator's purge of the rows older
    than a date: the purge row (P) is written first and names the date, and only rows older than
@@ -86,6 +87,7 @@ END^
 CREATE OR ALTER FUNCTION LOGI_TOO (TABEL VARCHAR(31), A INTEGER, K DATE) RETURNS BIGINT
 AS
 DECLARE VARIABLE ID BIGINT;
+DECLARE VARIABLE N INTEGER;
 BEGIN
   ID = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO') AS BIGINT);
   IF (ID IS NULL) THEN
@@ -94,18 +96,26 @@ BEGIN
                 AND L.ASUTUSID IS NOT DISTINCT FROM :A AND L.KUUP IS NOT DISTINCT FROM :K
                 AND L.RDB$RECORD_VERSION = CURRENT_TRANSACTION)) THEN
   BEGIN
-    UPDATE LOGI SET RIDU = RIDU + 1 WHERE ID = :ID;
+    N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU',
+                        COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU') AS INTEGER), 0) + 1);
     RETURN ID;
   END
   RETURN NULL;
 END^
 
-/* The end of the job: the rows after it are journalled one by one again. */
+/* The end of the job: its row count is written, and the rows after it are journalled one by one
+   again. The program ends its jobs before committing; a commit ends the job as well. */
 CREATE OR ALTER PROCEDURE LOGI_TOO_LOPP
 AS
+DECLARE VARIABLE ID BIGINT;
 DECLARE VARIABLE N INTEGER;
 BEGIN
+  ID = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO') AS BIGINT);
+  IF (ID IS NOT NULL) THEN
+    UPDATE LOGI SET RIDU = COALESCE(CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU') AS INTEGER), 0)
+      WHERE ID = :ID AND TEGEVUS = 'T' AND RDB$RECORD_VERSION = CURRENT_TRANSACTION;
   N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO', NULL);
+  N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU', NULL);
 END^
 
 /* The start of a job that rewrites TABEL's rows of institution A in month K (its first day);
@@ -122,6 +132,7 @@ BEGIN
   INSERT INTO LOGI (ID, AEG, KASUTAJA, TABEL, VOTI, TEGEVUS, ASUTUSID, KUUP, RIDU)
   VALUES (:ID, CURRENT_TIMESTAMP, '', :TABEL, LEFT(:TOO, 200), 'T', :A, :K, 0);
   N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_TOO', ID);
+  N = RDB$SET_CONTEXT('USER_TRANSACTION', 'LOGI_RIDU', 0);
 END^
 
 /* Who and when are the database's; the ID too. */
@@ -194,10 +205,18 @@ DECLARE VARIABLE T BLOB SUB_TYPE TEXT;
 DECLARE VARIABLE VAATA VARCHAR(8000) = '';
 DECLARE VARIABLE SAMM VARCHAR(2000);
 BEGIN
+  SAMM = 'A = ' || COALESCE(ASUTUS, 'NULL') || '; K = ' || COALESCE(KUU, 'NULL') || '; ';
   T = 'CREATE OR ALTER TRIGGER LOGI_' || TABEL || ' FOR ' || TABEL
     || ' ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 30000 AS '
     || 'DECLARE VARIABLE M BLOB SUB_TYPE TEXT = ''''; DECLARE VARIABLE V VARCHAR(200); '
-    || 'DECLARE VARIABLE A INTEGER; DECLARE VARIABLE K DATE; DECLARE VARIABLE J BIGINT; BEGIN ';
+    || 'DECLARE VARIABLE A INTEGER; DECLARE VARIABLE K DATE; DECLARE VARIABLE J BIGINT; BEGIN '
+    || 'IF (DELETING) THEN BEGIN ' || REPLACE(SAMM, '@.', 'OLD.') || 'END ELSE BEGIN '
+    || REPLACE(SAMM, '@.', 'NEW.') || 'END '
+    || 'IF (K IS NOT NULL) THEN K = K - EXTRACT(DAY FROM K) + 1; ';
+  -- A row of a job is counted, not journalled: nothing else is done for it.
+  IF (TOO IS NOT NULL) THEN
+    T = T || 'IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NOT NULL) THEN BEGIN J = LOGI_TOO('''
+      || TOO || ''', A, K); IF (J IS NOT NULL) THEN EXIT; END ';
   FOR SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF
       WHERE RF.RDB$RELATION_NAME = :TABEL ORDER BY RF.RDB$FIELD_POSITION
       INTO :VEERG
@@ -212,19 +231,10 @@ BEGIN
       ELSE
         VAATA = ' AND FALSE';
     END
-  SAMM = 'V = LEFT(' || COALESCE(VOTI, '''''') || ', 200); A = ' || COALESCE(ASUTUS, 'NULL') || '; K = '
-    || COALESCE(KUU, 'NULL') || '; ';
   VAATA = '((UPDATING AND M = '''') OR (NOT UPDATING' || VAATA || '))';
-  -- A job counts every row of its own, also those that would not be journalled.
-  IF (TOO IS NULL) THEN
-    T = T || 'IF (' || VAATA || ') THEN EXIT; ';
-  ELSE
-    T = T || 'IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NULL AND ' || VAATA || ') THEN EXIT; ';
-  T = T || 'IF (DELETING) THEN BEGIN ' || REPLACE(SAMM, '@.', 'OLD.') || 'END ELSE BEGIN '
-    || REPLACE(SAMM, '@.', 'NEW.') || 'END '
-    || 'IF (K IS NOT NULL) THEN K = K - EXTRACT(DAY FROM K) + 1; ';
-  IF (TOO IS NOT NULL) THEN
-    T = T || 'J = LOGI_TOO(''' || TOO || ''', A, K); IF (J IS NOT NULL OR ' || VAATA || ') THEN EXIT; ';
+  T = T || 'IF (' || VAATA || ') THEN EXIT; '
+    || 'IF (DELETING) THEN V = LEFT(' || REPLACE(COALESCE(VOTI, ''''''), '@.', 'OLD.') || ', 200); '
+    || 'ELSE V = LEFT(' || REPLACE(COALESCE(VOTI, ''''''), '@.', 'NEW.') || ', 200); ';
   T = T || 'INSERT INTO LOGI (AEG, KASUTAJA, TABEL, VOTI, TEGEVUS, ASUTUSID, KUUP, MUUDATUS) VALUES ('
     || 'CURRENT_TIMESTAMP, '''', ''' || TABEL || ''', :V, IIF(INSERTING, ''I'', IIF(UPDATING, ''U'', ''D'')), :A, :K, :M); END';
   EXECUTE STATEMENT T;
@@ -260,6 +270,16 @@ BEGIN
   IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'KASUTAJA_ASUTUS')) THEN
     EXECUTE PROCEDURE LOGI_TRIGER 'KASUTAJA_ASUTUS', '''KASUTAJA='' || @.KASUTAJA || '' ASUTUSID='' || @.ASUTUSID',
       '@.ASUTUSID', NULL, NULL, NULL;
+END^
+
+/* A job still running when its transaction commits is ended there. */
+EXECUTE BLOCK AS
+BEGIN
+  EXECUTE STATEMENT 'CREATE OR ALTER TRIGGER LOGI_KINNITUS ACTIVE ON TRANSACTION COMMIT POSITION 0 AS
+    BEGIN
+      IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NOT NULL) THEN
+        EXECUTE PROCEDURE LOGI_TOO_LOPP;
+    END';
 END^
 
 SET TERM ; ^
