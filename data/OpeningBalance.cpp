@@ -2,6 +2,7 @@
 
 #include "platform/messages/Messages.h"
 #include "data/MonthClosing.h"
+#include "data/Journal.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
@@ -108,7 +109,10 @@ public:
                 MsgBox(3, QStringLiteral("Teine töökoht on selle kuu algsaldo vahepeal arvutanud."));
                 return {OpeningBalanceResult::Present};
             }
+            journal::startJob(m, QStringLiteral("OST_M"), m.InstitutionId, m.monthStart(),
+                              QStringLiteral("Algsaldo arvutus"));
             compute();
+            journal::endJob(m);
             work.commit();
             return {OpeningBalanceResult::Stored, m_lines, m_total};
         } catch (const Abort&) {

@@ -253,6 +253,7 @@ const std::vector<Step>& steps()
         {307, documentLinesStep, true},
         {308, [] { return resourceText(QStringLiteral(":/sql/steps/308_kuu_kinni.sql")); }},
         {309, [] { return resourceText(QStringLiteral(":/sql/steps/309_kasutajad.sql")); }},
+        {310, [] { return resourceText(QStringLiteral(":/sql/steps/310_logi.sql")); }},
     };
     return all;
 }

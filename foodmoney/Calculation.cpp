@@ -2,6 +2,7 @@
 
 #include "platform/messages/Messages.h"
 #include "data/MonthClosing.h"
+#include "data/Journal.h"
 #include "data/OpeningBalance.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
@@ -247,11 +248,14 @@ JobResult calculateFoodMoney(TDModul& modul, const JobProgress& progress)
         try {
             UnitOfWork work(modul.Trans);
             worklock::acquire(modul, {worklock::institution(modul.InstitutionId)});
+            journal::startJob(modul, QStringLiteral("TASU"), modul.InstitutionId, modul.monthStart(),
+                              QStringLiteral("Toiduraha arvutus"));
             Opened opened(modul);
             if (runMonth(modul, opened, stepDone) > 0) {
                 failure = QStringLiteral("Viga toiduraha arvutamisel");
                 work.rollback();
             } else {
+                journal::endJob(modul);
                 work.commit();
             }
         } catch (const Abort&) {

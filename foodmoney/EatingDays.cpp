@@ -2,6 +2,7 @@
 
 #include "platform/messages/Messages.h"
 #include "data/MonthClosing.h"
+#include "data/Journal.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "data/rules.h"
@@ -169,12 +170,15 @@ JobResult EatingDays::generateForAllNew()
         try {
             // Two seats generating the same month would both find the same eaters new.
             worklock::acquire(m_modul, {worklock::institution(m_modul.InstitutionId)});
+            journal::startJob(m_modul, QStringLiteral("SOOGIPAEVAD"), m_modul.InstitutionId, m_modul.monthStart(),
+                              QStringLiteral("Söögikordade genereerimine uutele sööjatele"));
             if (!QPaevad.isActive())
                 QPaevad.open(); // opens the eaters list first
             DataSet& eaters = *eaterList();
             for (eaters.first(); !eaters.eof(); eaters.next())
                 if (QPaevad.isEmpty())
                     generateDefault();
+            journal::endJob(m_modul);
             work.commit();
         } catch (...) {
             // The row that failed is given up, or the rollback's re-reading would post it again.

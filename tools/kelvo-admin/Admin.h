@@ -91,3 +91,4 @@ int reopenMonthCommand(const QStringList& args);
 int orphanLinesCommand(const QStringList& args);
 int reconcileCommand(const QStringList& args);
 int userCommand(const QStringList& args);
+int journalCommand(const QStringList& args);

@@ -58,6 +58,8 @@ const char* kUsage = "Kasutus:\n"
                      "                                       avab suletud kuu\n"
                      "  kelvo-admin orphan-lines [--delete]  dokumendita ostu- ja menüüread; --delete kustutab\n"
                      "                                       need ja seob read edaspidi oma dokumendiga\n"
+                     "  kelvo-admin journal --from AAAA-KK-PP --to AAAA-KK-PP [--user NIMI] [--institution ID]\n"
+                     "                  [--csv FAIL]         muudatuste logi: kes, millal, mida muutis\n"
                      "  kelvo-admin backup FAIL              teeb ./kelvo.ini andmebaasist varukoopia\n"
                      "  kelvo-admin restore FAIL ANDMEBAAS [--force]\n"
                      "                                       taastab varukoopiast andmebaasi (--force: asendab\n"
@@ -128,6 +130,7 @@ const Command kCommands[] = {
     {"close-month", closeMonthCommand},
     {"reopen-month", reopenMonthCommand},
     {"orphan-lines", orphanLinesCommand},
+    {"journal", journalCommand},
     {"backup", backupCommand},
     {"restore", restoreCommand},
     {"user", userCommand},
