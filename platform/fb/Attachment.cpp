@@ -42,6 +42,8 @@ QByteArray connectionParameters(const Credentials& credentials, const CreateOpti
         dpb->insertString(s, isc_dpb_user_name, credentials.user.toUtf8().constData());
         if (!credentials.password.isEmpty())
             dpb->insertString(s, isc_dpb_password, credentials.password.toUtf8().constData());
+        if (!credentials.role.isEmpty())
+            dpb->insertString(s, isc_dpb_sql_role_name, credentials.role.toUtf8().constData());
         dpb->insertString(s, isc_dpb_lc_ctype, "WIN1252");
         dpb->insertInt(s, isc_dpb_sql_dialect, int(kDialect));
         // A row's RDB$DB_KEY stays valid for the whole connection, not just one transaction:

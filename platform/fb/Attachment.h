@@ -17,6 +17,8 @@ class Transaction;
 struct Credentials {
     QString user;
     QString password;
+    // The SQL role the connection acts in; Firebird 3 activates only the one named here.
+    QString role = {};
     static Credentials fromEnvironment();
 };
 
