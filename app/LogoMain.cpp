@@ -9,6 +9,7 @@
 #include "reports/netprev.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QCloseEvent>
 #include <QApplication>
 #include <QRect>
@@ -207,7 +208,20 @@ bool TLogoAppForm::runSelection(bool closingChildren)
 bool TLogoAppForm::FormShow()
 {
     DModul->checkSchema();
+    showUserAndRole();
     return runSelection();
+}
+
+void TLogoAppForm::showUserAndRole()
+{
+    auto* user = new QLabel(DModul->UserName, statusBar());
+    user->setObjectName(QStringLiteral("Kasutaja"));
+    statusBar()->addPermanentWidget(user);
+    // The kitchen keeps purchases, menu sheets, foodstuffs and the stock reports; the eaters,
+    // their fees and payments and the institutions' bank data are not theirs to see.
+    if (DModul->isKitchen())
+        for (QAction* a : {Toiduraha, Tasu, Soojad, Tasumine, Koond, Lapsed, Ladu})
+            a->setVisible(false);
 }
 
 void TLogoAppForm::AsutusExecute()

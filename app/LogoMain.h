@@ -88,6 +88,8 @@ private:
     QAction* action(const QString& name, const QString& caption, const QString& category, const QString& hint,
                     std::function<void()> handler);
     void buildMenu();
+    // The user's name in the status bar; what the role may not do is not offered.
+    void showUserAndRole();
     bool runSelection(bool closingChildren = false);
     // Closes the child windows through their close handlers; false at the first that stays open.
     bool closeChildWindows();

@@ -2,9 +2,12 @@
 
 #include "app/LogoMain.h"
 #include "app/MessageBoxes.h"
+#include "app/SignInDialog.h"
 #include "app/Translation.h"
 #include "app/Windows.h"
 #include "app/about.h"
+#include "data/DatabaseConfig.h"
+#include "data/SignIn.h"
 #include "data/database.h"
 #include "data/WorkFolder.h"
 #include "data/WorkLock.h"
@@ -20,6 +23,7 @@
 #include <cstdio>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -74,11 +78,32 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A server seat signs in before anything opens the database.
+    fb::Credentials credentials = fb::Credentials::fromEnvironment();
+    std::optional<DatabaseConfig> config;
+    try {
+        config = DatabaseConfig::load();
+    } catch (const fb::Error&) {
+        // The data module reports the configuration it cannot read.
+    }
+    if (config && signin::needed(*config)) {
+        TSignInDialog dialog;
+        const signin::Result r
+            = signin::signIn(config->databaseName(), signin::lastUser(),
+                             [&dialog](QString& user, QString& password) { return dialog.ask(user, password); });
+        if (r.outcome == signin::Outcome::GivenUp)
+            return 0;
+        if (r.outcome == signin::Outcome::Refused)
+            return 1;
+        credentials = r.credentials;
+        signin::rememberUser(credentials.user);
+    }
+
     // Created in this order; the main window (with its child windows, whose datasets use the data
     // module's transaction) is destroyed before the data module.
     auto mainWindow = std::make_unique<TLogoAppForm>();
     mainWindow->setAboutBox(new TAboutBox(mainWindow.get()));
-    TDModul modul;
+    TDModul modul(QStringLiteral("./kelvo.ini"), credentials);
     DModul = &modul;
     registerWindows(*mainWindow);
 

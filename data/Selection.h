@@ -17,9 +17,10 @@ struct InstitutionEntry {
     QString name;
 };
 
-// Every institution in the order the database returns them. Read through a query of its own,
-// so that an open institutions register keeps its rows and any row being edited in it.
-std::vector<InstitutionEntry> readInstitutions(TDModul& modul);
+// The institutions the user may touch (every one before the roles, or with onlyAllowed false), in
+// the order the database returns them. Read through a query of its own, so that an open
+// institutions register keeps its rows and any row being edited in it.
+std::vector<InstitutionEntry> readInstitutions(TDModul& modul, bool onlyAllowed = true);
 
 // Makes the choice current: InstitutionId, InstitutionName, Month, Year, PeriodText, and the
 // institution's meal and day patterns as stored now (kept as they were when the institution is

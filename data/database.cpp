@@ -3,6 +3,7 @@
 #include "platform/messages/Messages.h"
 #include "data/DatabaseConfig.h"
 #include "data/SchemaSteps.h"
+#include "data/SignIn.h"
 #include "data/WorkLock.h"
 #include "data/rules.h"
 #include "platform/fb/DatabaseError.h"
@@ -65,6 +66,11 @@ QString TDModul::periodText(int month, int year)
 }
 
 TDModul::TDModul(const QString& iniPath, QObject* parent)
+    : TDModul(iniPath, fb::Credentials::fromEnvironment(), parent)
+{
+}
+
+TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, QObject* parent)
     : QObject(parent)
     , Trans(IBConn)
     , QToiduaine(Trans, this)
@@ -103,7 +109,15 @@ TDModul::TDModul(const QString& iniPath, QObject* parent)
         const DatabaseConfig config = DatabaseConfig::load(iniPath);
         IBConn.setDatabaseName(config.databaseName());
         LockTimeout = config.lockTimeout;
-        IBConn.open();
+        fb::Credentials signedIn = credentials;
+        IBConn.setCredentials(signedIn);
+        IBConn.adopt(signin::attachInRole(IBConn.databaseName(), signedIn));
+        // A connection opened again after a failure comes back in the same role.
+        IBConn.setCredentials(signedIn);
+        // Embedded, everyone is SYSDBA to the engine: the person is the system's user.
+        UserName = config.server.isEmpty() ? signin::operatingSystemUser() : signedIn.user;
+        Role = signedIn.role;
+        signin::nameOperatingSystemUser(IBConn.attachment());
         InstitutionId = 0;
     } catch (const fb::DatabaseError& e) {
         ErrorBoxText(QStringLiteral("Andmebaasiga %1 ei saa ühendust. %2").arg(IBConn.databaseName(), e.plainText()));

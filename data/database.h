@@ -19,10 +19,19 @@ public:
     // Reads the "Database" section of the configuration file and opens the connection; a
     // failure is shown with ErrorBox and the module is created all the same.
     explicit TDModul(const QString& iniPath = QStringLiteral("./kelvo.ini"), QObject* parent = nullptr);
+    // As the given user (signed in through the program's dialog), in the role granted to them.
+    TDModul(const QString& iniPath, const fb::Credentials& credentials, QObject* parent = nullptr);
     ~TDModul() override;
 
     DbConnection IBConn;
     DbTransaction Trans;
+
+    // Who is connected (embedded: the system's user) and the program's role they act in; no role: SYSDBA or the owner,
+    // or a database without the roles, where everything is open.
+    QString UserName;
+    QString Role;
+    bool isAdministrator() const { return Role.isEmpty() || Role == QLatin1String("KELVO_HALDUR"); }
+    bool isKitchen() const { return Role == QLatin1String("KELVO_KOKK"); }
 
     // --- The current selection, set only by the selection dialog.
     qint32 InstitutionId = 0;

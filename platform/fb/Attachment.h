@@ -17,7 +17,8 @@ class Transaction;
 struct Credentials {
     QString user;
     QString password;
-    QString role; // the role to act in; the engine grants a role's privileges only when named
+    // The SQL role the connection acts in; Firebird 3 activates only the one named here.
+    QString role = {};
     static Credentials fromEnvironment();
 };
 

@@ -162,6 +162,39 @@ QString DatabaseError::connectionText() const
     return QString();
 }
 
+// A privilege the signed-in user's role lacks: what was refused and on which object.
+QString DatabaseError::privilegeText() const
+{
+    if (!hasCode(isc_no_priv))
+        return QString();
+    // The engine names the access, the kind of object and the object.
+    const QStringList args = argumentsOf(isc_no_priv);
+    static const std::pair<const char*, const char*> accesses[] = {
+        {"SELECT", "lugeda"},     {"INSERT", "lisada"},      {"UPDATE", "muuta"},   {"DELETE", "kustutada"},
+        {"EXECUTE", "käivitada"}, {"REFERENCES", "viidata"}, {"USAGE", "kasutada"}, {"CREATE", "luua"},
+        {"ALTER", "muuta"},       {"DROP", "kustutada"},
+    };
+    QString what = QStringLiteral("seda teha");
+    if (!args.isEmpty())
+        for (const auto& [access, words] : accesses)
+            if (args.at(0).compare(QLatin1String(access), Qt::CaseInsensitive) == 0)
+                what = QString::fromUtf8(words);
+    QString where;
+    if (args.size() >= 3) {
+        const QString kind = args.at(1).toUpper();
+        const QString object = args.at(2);
+        if (kind == u"TABLE" || kind == u"VIEW")
+            where = QStringLiteral(" (tabel %1)").arg(object);
+        else if (kind == u"PROCEDURE")
+            where = QStringLiteral(" (protseduur %1)").arg(object);
+        else if (kind == u"COLUMN")
+            where = QStringLiteral(" (veerg %1)").arg(object);
+        else
+            where = QStringLiteral(" (%1)").arg(object);
+    }
+    return coded(QStringLiteral("Teil ei ole õigust %1%2.").arg(what, where), isc_no_priv);
+}
+
 QString DatabaseError::plainText() const
 {
     struct Case {
@@ -179,11 +212,12 @@ QString DatabaseError::plainText() const
         {{isc_check_constraint, isc_not_valid}, "Väärtus ei vasta andmebaasi reeglile."},
         {{isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout},
          "Teine töökoht muudab praegu samu andmeid. Proovige hiljem uuesti."},
-        {{isc_no_priv}, "Teil ei ole selleks andmebaasis õigust."},
         {{isc_read_only_database}, "Andmebaas on ainult lugemiseks."},
         {{isc_db_corrupt, isc_bad_db_format, isc_wrong_ods}, "Andmebaasi fail on vigane või teise versiooni oma."},
     };
     if (QString text = connectionText(); !text.isEmpty())
+        return text;
+    if (QString text = privilegeText(); !text.isEmpty())
         return text;
     // A refusal of the program's own procedures and triggers: their words are the program's.
     if (hasCode(isc_except)) {
@@ -214,6 +248,11 @@ QString DatabaseError::plainText() const
         .arg(names.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(names.join(QStringLiteral(", "))))
         .arg(errorCode())
         .arg(m_sqlState.isEmpty() ? QStringLiteral("-") : m_sqlState);
+}
+
+bool DatabaseError::isLoginRefused() const
+{
+    return hasCode(isc_login);
 }
 
 bool DatabaseError::isConflict() const

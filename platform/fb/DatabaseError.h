@@ -37,11 +37,14 @@ public:
     // Another connection holds or has just written the same rows: a lock conflict, a deadlock,
     // an update conflict, or the same key stored by two at once.
     bool isConflict() const;
+    // The server refused the user name or the password.
+    bool isLoginRefused() const;
     // What happened in the program's words, for the user: the engine's own text is English.
     QString plainText() const;
 
 private:
     QString connectionText() const;
+    QString privilegeText() const;
 
     int m_sqlCode;
     QString m_sqlState;

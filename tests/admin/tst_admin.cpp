@@ -121,6 +121,15 @@ void TestAdmin::arguments_data()
     for (const char* i : {"0", "-1", "1x", " 1", "+1", "99999999999", "١"})
         QTest::addRow("institution %s", i) << institution(QString::fromUtf8(i)) << 2 << badInstitution.arg(QString::fromUtf8(i));
 
+    QTest::newRow("user without a name") << QStringList{"--user"} << 2
+                                         << "kelvo-admin: Võti --user vajab kasutajanime.";
+    QTest::newRow("user option for a name")
+        << QStringList{"--user", "--help"} << 2 << "kelvo-admin: Võti --user vajab kasutajanime.";
+    // Standard input is a pipe here: the password is never read from it unasked.
+    QTest::newRow("password without a terminal")
+        << QStringList{"--user", "KOKK1", "institutions"} << 2
+        << "kelvo-admin: Parooli ei saa küsida: sisend ei ole terminal. Andke kasutaja ja parool muutujates ISC_USER "
+           "ja ISC_PASSWORD.";
     QTest::newRow("no such institution") << institution("99") << 1 << "Asutust 99 ei ole.";
     QTest::newRow("report into a device") << QStringList{"report", "laoseis"} + feb + QStringList{"--csv", "/dev/full"} << 1
                                           << "/dev/full ei ole tavaline fail: aruannet sinna ei salvestata.";

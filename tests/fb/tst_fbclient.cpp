@@ -51,6 +51,7 @@ private slots:
     void connectionErrorsInPlainWords_data();
     void connectionErrorsInPlainWords();
     void closedConnectionInPlainWords();
+    void privilegesFollowTheRoleNamedAtConnection();
     void rollbackRetainingUndoesAndKeepsGoing();
     void commitRetainingKeepsCursorOpen();
     void destructorRollsBack();
@@ -420,6 +421,40 @@ void TestFbClient::statusVectorsInPlainWords()
     QFETCH(QString, words);
     const fb::DatabaseError e(english, -902, QStringLiteral("08006"), codes, arguments, osError);
     QCOMPARE(e.plainText(), words);
+}
+
+// A user acts with the privileges of the role named when connecting, and a refusal says in
+// Estonian what was refused where.
+void TestFbClient::privilegesFollowTheRoleNamedAtConnection()
+{
+    if (!TestDatabase::server().isEmpty())
+        QSKIP("the user exists only for the embedded engine, which takes any name");
+    TestDatabase db;
+    db.exec(QStringLiteral("create table lugemine (id integer)"));
+    db.exec(QStringLiteral("insert into lugemine values (1)"));
+    db.exec(QStringLiteral("create role lugeja"));
+    db.exec(QStringLiteral("grant select on lugemine to role lugeja"));
+    db.exec(QStringLiteral("grant lugeja to user kasutaja1"));
+
+    auto run = [&](const QString& role, const QString& sql) -> QString {
+        fb::Attachment seat = fb::Attachment::attach(db.databasePath(), {QStringLiteral("KASUTAJA1"), {}, role});
+        fb::Transaction t(seat);
+        try {
+            fb::Statement st(t, sql);
+            if (st.kind() == fb::StatementKind::Select)
+                st.open(t).next();
+            else
+                st.execute(t);
+            return QString();
+        } catch (const fb::DatabaseError& e) {
+            return e.plainText();
+        }
+    };
+    const QString noRead = run(QString(), QStringLiteral("select id from lugemine"));
+    QCOMPARE(noRead, QStringLiteral("Teil ei ole õigust lugeda (tabel LUGEMINE). (Andmebaasi veakood 335544352.)"));
+    QCOMPARE(run(QStringLiteral("LUGEJA"), QStringLiteral("select id from lugemine")), QString());
+    QCOMPARE(run(QStringLiteral("LUGEJA"), QStringLiteral("insert into lugemine values (2)")),
+             QStringLiteral("Teil ei ole õigust lisada (tabel LUGEMINE). (Andmebaasi veakood 335544352.)"));
 }
 
 void TestFbClient::connectionErrorsInPlainWords_data()

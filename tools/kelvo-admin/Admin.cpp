@@ -139,7 +139,8 @@ std::unique_ptr<TDModul> openModule(const Options& options)
     auto modul = openDatabase();
     // Found by its id: an institution may be stored with an empty name.
     std::optional<QString> name;
-    for (const InstitutionEntry& e : readInstitutions(*modul))
+    // Every one: another than the user's is refused by the selection in its words.
+    for (const InstitutionEntry& e : readInstitutions(*modul, false))
         if (e.id == institution)
             name = e.name;
     if (!name)

@@ -1,6 +1,7 @@
 // kelvo-admin: the program's jobs without windows.
 
 #include "tools/kelvo-admin/Admin.h"
+#include "tools/kelvo-admin/Terminal.h"
 
 #include "data/DemoData.h"
 #include "data/Schema.h"
@@ -72,6 +73,8 @@ const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin user password NIMI [--password-stdin]\n"
                      "                                       muudab kasutaja parooli\n"
                      "  kelvo-admin user remove NIMI         eemaldab kasutaja\n"
+                     "  kelvo-admin --user NIMI KÄSK ...     töötab kasutajana NIMI, parool küsitakse terminalis\n"
+                     "                                       (muidu ISC_USER ja ISC_PASSWORD)\n"
                      "  kelvo-admin --help | --version\n"
                      "ID on asutuse kood, AAAA-KK kuu (aasta 2000–2100).\n";
 
@@ -163,6 +166,13 @@ int main(int argc, char** argv)
         err().flush();
     });
     QStringList args = app.arguments().mid(1);
+    try {
+        admin::signInFromArguments(args);
+    } catch (const admin::UsageError& e) {
+        return usage(e.reason());
+    } catch (const admin::TerminalError& e) {
+        return usage(e.reason());
+    }
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
