@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -221,6 +222,13 @@ void TLogoAppForm::showUserAndRole()
     // their fees and payments and the institutions' bank data are not theirs to see.
     if (DModul->isKitchen())
         for (QAction* a : {Toiduraha, Tasu, Soojad, Tasumine, Koond, Lapsed, Ladu})
+            a->setVisible(false);
+    // The entries registerWindows adds, by name: the statements, the bank import and the month's
+    // closing are the accountant's; users and the institution's bank account the administrator's.
+    const char* hidden[] = {"Teatised", "PangaImport", "KuuSulgemine", "Arveldusarve", "Kasutajad"};
+    const size_t hiddenCount = DModul->isKitchen() ? std::size(hidden) : DModul->isAdministrator() ? 0 : 2;
+    for (size_t i = std::size(hidden) - hiddenCount; i < std::size(hidden); ++i)
+        if (auto* a = findChild<QAction*>(QLatin1String(hidden[i])))
             a->setVisible(false);
 }
 

@@ -43,6 +43,8 @@ MonthClosingDialog::MonthClosingDialog(TDModul& modul, std::function<bool()> bef
     checkButton = new QPushButton(QStringLiteral("&Kontrolli"));
     closeButton = new QPushButton(QStringLiteral("&Sulge kuu"));
     reopenButton = new QPushButton(QStringLiteral("&Ava kuu"));
+    // Reopening a month is the administrator's: the accountant's role may close one only.
+    reopenButton->setVisible(modul.isAdministrator());
     auto* done = new QPushButton(QStringLiteral("&Välju"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(checkButton);

@@ -3,6 +3,7 @@
 #include "platform/messages/Messages.h"
 #include "app/LogoMain.h"
 #include "app/MonthClosingDialog.h"
+#include "app/UsersDialog.h"
 #include "billing/BillingWindows.h"
 #include "data/MonthClosing.h"
 #include "data/WorkLock.h"
@@ -60,9 +61,11 @@ QMenu* menuNamed(TLogoAppForm& mainWindow, const QString& title)
     return nullptr;
 }
 
-// An entry of the statements and the bank import, on the current institution and month.
+// An entry of the statements and the bank import, on the current institution and month (unless
+// it needs no institution).
 void addEntry(TLogoAppForm& mainWindow, const QString& menu, QAction* before, const QString& name,
-              const QString& caption, const QString& hint, std::function<void()> handler)
+              const QString& caption, const QString& hint, std::function<void()> handler,
+              bool needsInstitution = true)
 {
     QMenu* m = menuNamed(mainWindow, menu);
     if (!m)
@@ -70,9 +73,9 @@ void addEntry(TLogoAppForm& mainWindow, const QString& menu, QAction* before, co
     auto* a = new QAction(caption, &mainWindow);
     a->setObjectName(name);
     a->setStatusTip(hint);
-    QObject::connect(a, &QAction::triggered, &mainWindow, [handler = std::move(handler)] {
+    QObject::connect(a, &QAction::triggered, &mainWindow, [handler = std::move(handler), needsInstitution] {
         guarded([&] {
-            if (DModul->InstitutionId == 0) {
+            if (needsInstitution && DModul->InstitutionId == 0) {
                 ErrorBox(QStringLiteral("Valige asutus"));
                 return;
             }
@@ -112,6 +115,14 @@ void addBillingEntries(TLogoAppForm& mainWindow)
                  billing::BankDetailsDialog dialog(*DModul, &mainWindow);
                  dialog.exec();
              });
+    addEntry(
+        mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("Kasutajad"), QStringLiteral("&Kasutajad"),
+        QStringLiteral("Kasutajad, nende rollid ja asutused"),
+        [&mainWindow] {
+            UsersDialog dialog(*DModul, &mainWindow);
+            dialog.exec();
+        },
+        false);
 }
 
 } // namespace

@@ -42,6 +42,24 @@ fb::Attachment attachInRole(const QString& database, fb::Credentials& credential
     return fb::Attachment::attach(database, credentials);
 }
 
+namespace {
+fb::Credentials& signedInStore()
+{
+    static fb::Credentials credentials = fb::Credentials::fromEnvironment();
+    return credentials;
+}
+} // namespace
+
+const fb::Credentials& signedInCredentials()
+{
+    return signedInStore();
+}
+
+void setSignedInCredentials(const fb::Credentials& credentials)
+{
+    signedInStore() = credentials;
+}
+
 QString operatingSystemUser()
 {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)

@@ -25,6 +25,11 @@ QString grantedRole(fb::Attachment& attachment);
 // only a role named at connection. The credentials' role is set to it.
 fb::Attachment attachInRole(const QString& database, fb::Credentials& credentials);
 
+// Who this process signed in as, with the role (the data module's connection sets it): user
+// management opens short connections of its own with the same name and password.
+const fb::Credentials& signedInCredentials();
+void setSignedInCredentials(const fb::Credentials& credentials);
+
 // An embedded connection (one person, one file) names the operating system's user in the
 // session's context KELVO_OS_KASUTAJA, for the journal: the engine's CURRENT_USER is SYSDBA there.
 // A server's connection sets nothing; the journal trusts the context only where the engine says

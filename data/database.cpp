@@ -114,6 +114,7 @@ TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, QOb
         IBConn.adopt(signin::attachInRole(IBConn.databaseName(), signedIn));
         // A connection opened again after a failure comes back in the same role.
         IBConn.setCredentials(signedIn);
+        signin::setSignedInCredentials(signedIn);
         // Embedded, everyone is SYSDBA to the engine: the person is the system's user.
         UserName = config.server.isEmpty() ? signin::operatingSystemUser() : signedIn.user;
         Role = signedIn.role;

@@ -5,4 +5,6 @@
 TFToiduained::TFToiduained(QWidget* parent)
     : TFRegister(QStringLiteral("Toiduained"), DModul->QToiduaine, true, parent)
 {
+    // The kitchen adds and corrects foodstuffs but deletes none: documents of others refer to them.
+    DModul->QToiduaine.setDeleteAllowed(!DModul->isKitchen());
 }

@@ -1,118 +1,39 @@
-// kelvo-admin user: the database's users, their role and the institutions they may touch.
-//
-// Users are made and changed with the engine's own statements, which take no parameters: a name
-// is checked against a narrow form and then quoted, a password is written as a literal with its
-// quotes doubled, and neither is ever printed.
+// kelvo-admin user: the database's users, their role and the institutions they may touch, through
+// the same functions as the program's "Kasutajad" window (data/Users.h).
 
 #include "tools/kelvo-admin/Admin.h"
+#include "tools/kelvo-admin/Terminal.h"
 
+#include "data/SignIn.h"
+#include "data/Users.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
-#include "platform/fb/Statement.h"
-#include "platform/fb/Transaction.h"
-#include "platform/fb/Win1252.h"
 
-#include <QRegularExpression>
-#include <QTextStream>
-
-#include <cstdio>
 #include <iostream>
 #include <string>
 
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-struct Role {
-    const char* word;
-    const char* name;
-};
+// The name and role are checked before anything is opened: a wrong one is a wrong argument.
+template <class F> QString argument(F&& check, const QString& text)
+{
+    try {
+        return check(text);
+    } catch (const users::InputError& e) {
+        throw admin::UsageError(e.message());
+    }
+}
 
-const Role kRoles[] = {
-    {"haldur", "KELVO_HALDUR"},
-    {"raamatupidaja", "KELVO_RAAMATUPIDAJA"},
-    {"kokk", "KELVO_KOKK"},
-};
+QString userName(const QString& text)
+{
+    return argument(users::checkedName, text);
+}
 
 QString roleName(const QString& text)
 {
-    for (const Role& r : kRoles)
-        if (text.compare(QLatin1String(r.word), Qt::CaseInsensitive) == 0
-            || text.compare(QLatin1String(r.name), Qt::CaseInsensitive) == 0)
-            return QLatin1String(r.name);
-    throw admin::UsageError(
-        QStringLiteral("Tundmatu roll „%1“: võimalikud on haldur, raamatupidaja ja kokk.").arg(text));
-}
-
-QString roleWord(const QString& name)
-{
-    for (const Role& r : kRoles)
-        if (name == QLatin1String(r.name))
-            return QLatin1String(r.word);
-    return name;
-}
-
-// The name as the engine keeps an unquoted one: upper case. Letters (Estonian ones too), digits,
-// "_", "." and "-", at most 31 bytes as the engine stores it; no space or quote ever reaches SQL.
-QString userName(const QString& text)
-{
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("[\\p{L}][\\p{L}0-9_.-]*")));
-    const QString name = text.toUpper();
-    if (!form.match(text).hasMatch() || name.toUtf8().size() > 31)
-        throw admin::UsageError(QStringLiteral("Kasutajanimi „%1“ ei sobi: lubatud on tähed, numbrid, „_“, „.“ ja „-“, "
-                                               "esimene märk täht, kokku kuni 31 baiti.")
-                                    .arg(text));
-    if (const char32_t c = fb::win1252::firstUnencodable(name))
-        throw admin::UsageError(QStringLiteral("Kasutajanimes ei saa olla märki „%1“.").arg(QString::fromUcs4(&c, 1)));
-    if (name == QLatin1String("SYSDBA"))
-        throw admin::UsageError(QStringLiteral("Kasutajat SYSDBA ei hallata siin."));
-    return name;
-}
-
-QString quotedName(const QString& name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-QString passwordLiteral(const QString& password)
-{
-    return u'\'' + QString(password).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-QString checkedPassword(const QString& password)
-{
-    if (password.isEmpty())
-        throw fb::Error(QStringLiteral("Parool ei tohi olla tühi."));
-    for (const QChar c : password)
-        if (c.category() == QChar::Other_Control)
-            throw fb::Error(QStringLiteral("Paroolis ei tohi olla juhtmärke."));
-    if (const char32_t c = fb::win1252::firstUnencodable(password))
-        throw fb::Error(QStringLiteral("Paroolis ei saa olla märki „%1“.").arg(QString::fromUcs4(&c, 1)));
-    return password;
-}
-
-std::string readLine(bool echo)
-{
-    termios saved{};
-    const bool terminal = !echo && tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (terminal) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    const bool got = bool(std::getline(std::cin, line));
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        std::fputs("\n", stderr);
-    }
-    if (!got)
-        throw fb::Error(QStringLiteral("Parooli ei antud."));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    return argument(users::roleName, text);
 }
 
 // Refused before anything is opened: there is nobody to ask.
@@ -123,111 +44,53 @@ void requirePasswordSource(const admin::Options& options)
             "Parooli saab küsida ainult terminalis; skriptis anna see standardsisendist (--password-stdin)."));
 }
 
+QString asked(const QString& prompt)
+{
+    try {
+        return admin::askSecret(prompt);
+    } catch (const admin::TerminalError& e) {
+        throw fb::Error(e.reason());
+    }
+}
+
 // One line from standard input with --password-stdin, otherwise asked twice on the terminal.
 QString newPassword(const admin::Options& options)
 {
-    requirePasswordSource(options);
-    if (options.has(QStringLiteral("--password-stdin")))
-        return checkedPassword(QString::fromStdString(readLine(true)));
-    std::fputs("Parool: ", stderr);
-    std::fflush(stderr);
-    const QString first = QString::fromStdString(readLine(false));
-    std::fputs("Parool uuesti: ", stderr);
-    std::fflush(stderr);
-    if (QString::fromStdString(readLine(false)) != first)
-        throw fb::Error(QStringLiteral("Paroolid ei ole samad."));
-    return checkedPassword(first);
-}
-
-void run(fb::Transaction& t, const QString& sql, const std::vector<QVariant>& params = {})
-{
-    fb::Statement st(t, sql);
-    for (size_t i = 0; i < params.size(); ++i)
-        st.setParam(int(i), params[i]);
-    st.execute(t);
-}
-
-std::vector<std::vector<QVariant>> rows(fb::Transaction& t, const QString& sql,
-                                        const std::vector<QVariant>& params = {})
-{
-    fb::Statement st(t, sql);
-    for (size_t i = 0; i < params.size(); ++i)
-        st.setParam(int(i), params[i]);
-    fb::Cursor c = st.open(t);
-    std::vector<std::vector<QVariant>> out;
-    while (c.next())
-        out.push_back(c.takeRow());
-    return out;
-}
-
-void requireAdministrator(fb::Transaction& t)
-{
-    if (!rows(t, QStringLiteral("select 1 from rdb$database where KASUTAJA_HALDUR()")).empty())
-        return;
-    throw fb::Error(QStringLiteral("Teil ei ole õigust kasutajaid hallata: see on halduri töö."));
-}
-
-QStringList rolesOf(fb::Transaction& t, const QString& name)
-{
-    QStringList out;
-    for (const auto& r : rows(t,
-                              QStringLiteral("select trim(rdb$relation_name) from rdb$user_privileges "
-                                             "where rdb$user = ? and rdb$privilege = 'M' and rdb$user_type = 8 "
-                                             "and rdb$relation_name starting with 'KELVO_' order by 1"),
-                              {name}))
-        out << r.front().toString();
-    return out;
-}
-
-bool userExists(fb::Transaction& t, const QString& name)
-{
-    return !rows(t, QStringLiteral("select 1 from sec$users where sec$user_name = ?"), {name}).empty();
+    if (options.has(QStringLiteral("--password-stdin"))) {
+        std::string line;
+        if (!std::getline(std::cin, line))
+            throw fb::Error(QStringLiteral("Parooli ei antud."));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return users::checkedPassword(QString::fromStdString(line));
+    }
+    const QString first = asked(QStringLiteral("Parool: "));
+    return users::confirmedPassword(first, asked(QStringLiteral("Parool uuesti: ")));
 }
 
 // The institutions given, each one checked to exist.
-QList<int> institutions(fb::Transaction& t, const admin::Options& options)
+QList<int> institutions(users::Session& session, const admin::Options& options)
 {
     QList<int> out;
-    for (const QString& text : options.all(QStringLiteral("--institution"))) {
-        const int id = admin::institutionId(text);
-        if (rows(t, QStringLiteral("select 1 from asutus where id = ?"), {id}).empty())
-            throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(id));
-        if (!out.contains(id))
+    for (const QString& text : options.all(QStringLiteral("--institution")))
+        if (const int id = admin::institutionId(text); !out.contains(id))
             out << id;
-    }
+    if (const QList<int> unknown = session.unknownInstitutions(out); !unknown.isEmpty())
+        throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(unknown.constFirst()));
     return out;
-}
-
-void setRole(fb::Transaction& t, const QString& name, const QString& role)
-{
-    for (const QString& old : rolesOf(t, name))
-        if (old != role)
-            run(t, QStringLiteral("revoke %1 from user %2").arg(old, quotedName(name)));
-    run(t, QStringLiteral("grant %1 to user %2").arg(role, quotedName(name)));
-    // Making and changing users is the security database's; only its administrators may.
-    run(t, QStringLiteral("alter user %1 %2 admin role using plugin Srp")
-               .arg(quotedName(name),
-                    role == QLatin1String("KELVO_HALDUR") ? QStringLiteral("grant") : QStringLiteral("revoke")));
-}
-
-void setInstitutions(fb::Transaction& t, const QString& name, const QList<int>& ids)
-{
-    run(t, QStringLiteral("delete from KASUTAJA_ASUTUS where KASUTAJA = ?"), {name});
-    for (const int id : ids)
-        run(t, QStringLiteral("insert into KASUTAJA_ASUTUS (KASUTAJA, ASUTUSID) values (?, ?)"), {name, id});
 }
 
 void warnWithoutInstitutions(const QString& role, const QList<int>& ids, const QString& name)
 {
-    if (ids.isEmpty() && role != QLatin1String("KELVO_HALDUR"))
+    if (users::withoutInstitutions(role, ids))
         admin::printErr(QStringLiteral("Hoiatus: kasutajal %1 ei ole ühtegi asutust, ta ei saa midagi muuta.\n")
                             .arg(admin::field(name)));
 }
 
+// The database brought up to date, then a session of its own for the users.
 struct Work {
     std::unique_ptr<TDModul> modul = admin::openDatabase();
-    fb::Transaction t{modul->IBConn.attachment()};
-    Work() { requireAdministrator(t); }
+    users::Session session{modul->IBConn.databaseName(), signin::signedInCredentials()};
     ~Work() { DModul = nullptr; }
 };
 
@@ -245,16 +108,11 @@ int addUser(const QStringList& args)
     const QString role = roleName(options.value(QStringLiteral("--role")));
     requirePasswordSource(options);
     Work w;
-    const QList<int> ids = institutions(w.t, options);
-    if (userExists(w.t, name))
+    const QList<int> ids = institutions(w.session, options);
+    if (w.session.exists(name))
         throw fb::Error(QStringLiteral("Kasutaja %1 on juba olemas.").arg(admin::field(name)));
-    const QString password = newPassword(options);
-    run(w.t,
-        QStringLiteral("create user %1 password %2 using plugin Srp").arg(quotedName(name), passwordLiteral(password)));
-    setRole(w.t, name, role);
-    setInstitutions(w.t, name, ids);
-    w.t.commit();
-    admin::printOut(QStringLiteral("Kasutaja %1 on loodud (%2).\n").arg(admin::field(name), roleWord(role)));
+    w.session.add(name, newPassword(options), role, ids);
+    admin::printOut(QStringLiteral("Kasutaja %1 on loodud (%2).\n").arg(admin::field(name), users::roleWord(role)));
     warnWithoutInstitutions(role, ids, name);
     return 0;
 }
@@ -275,16 +133,13 @@ int setUser(const QStringList& args)
         throw admin::UsageError(QStringLiteral("Võtmeid --institution ja --no-institution ei saa koos anda."));
     if (!newRole && !newInstitutions && !noneGiven)
         throw admin::UsageError(QStringLiteral("Muuta pole midagi: anna --role, --institution või --no-institution."));
-    const QString role = newRole ? roleName(options.value(QStringLiteral("--role"))) : QString();
+    const std::optional<QString> role
+        = newRole ? std::optional(roleName(options.value(QStringLiteral("--role")))) : std::nullopt;
     Work w;
-    if (!userExists(w.t, name))
-        throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(admin::field(name)));
-    const QList<int> ids = institutions(w.t, options);
-    if (newRole)
-        setRole(w.t, name, role);
+    std::optional<QList<int>> ids;
     if (newInstitutions || noneGiven)
-        setInstitutions(w.t, name, ids);
-    w.t.commit();
+        ids = institutions(w.session, options);
+    w.session.set(name, role, ids);
     admin::printOut(QStringLiteral("Kasutaja %1 on muudetud.\n").arg(admin::field(name)));
     return 0;
 }
@@ -295,12 +150,9 @@ int changePassword(const QStringList& args)
     const QString name = userName(options.words.constFirst());
     requirePasswordSource(options);
     Work w;
-    if (!userExists(w.t, name))
+    if (!w.session.exists(name))
         throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(admin::field(name)));
-    const QString password = newPassword(options);
-    run(w.t,
-        QStringLiteral("alter user %1 password %2 using plugin Srp").arg(quotedName(name), passwordLiteral(password)));
-    w.t.commit();
+    w.session.setPassword(name, newPassword(options));
     admin::printOut(QStringLiteral("Kasutaja %1 parool on muudetud.\n").arg(admin::field(name)));
     return 0;
 }
@@ -310,16 +162,7 @@ int removeUser(const QStringList& args)
     const admin::Options options = admin::parseOptions(args, {{}, {}, 1, 1});
     const QString name = userName(options.words.constFirst());
     Work w;
-    const bool exists = userExists(w.t, name);
-    const QStringList roles = rolesOf(w.t, name);
-    if (!exists && roles.isEmpty())
-        throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(admin::field(name)));
-    for (const QString& role : roles)
-        run(w.t, QStringLiteral("revoke %1 from user %2").arg(role, quotedName(name)));
-    setInstitutions(w.t, name, {});
-    if (exists)
-        run(w.t, QStringLiteral("drop user %1 using plugin Srp").arg(quotedName(name)));
-    w.t.commit();
+    w.session.remove(name);
     admin::printOut(QStringLiteral("Kasutaja %1 on eemaldatud.\n").arg(admin::field(name)));
     return 0;
 }
@@ -328,32 +171,21 @@ int listUsers(const QStringList& args)
 {
     admin::parseOptions(args, {});
     Work w;
-    const auto users = rows(w.t, QStringLiteral("select trim(sec$user_name) from sec$users where sec$plugin = 'Srp' "
-                                                "union select trim(rdb$user) from rdb$user_privileges "
-                                                "where rdb$privilege = 'M' and rdb$user_type = 8 "
-                                                "and rdb$relation_name starting with 'KELVO_' "
-                                                "union select KASUTAJA from KASUTAJA_ASUTUS order by 1"));
     QString out = QStringLiteral("%1  %2  %3\n")
                       .arg(QStringLiteral("Kasutaja"), -31)
                       .arg(QStringLiteral("Roll"), -13)
                       .arg(QStringLiteral("Asutused"));
-    for (const auto& u : users) {
-        const QString name = u.front().toString();
-        QStringList roles;
-        for (const QString& r : rolesOf(w.t, name))
-            roles << roleWord(r);
+    for (const users::User& u : w.session.list()) {
         QStringList ids;
-        for (const auto& r :
-             rows(w.t, QStringLiteral("select ASUTUSID from KASUTAJA_ASUTUS where KASUTAJA = ? order by 1"), {name}))
-            ids << r.front().toString();
+        for (const int id : u.institutions)
+            ids << QString::number(id);
         const QString where
-            = roles.contains(QLatin1String("haldur")) ? QStringLiteral("kõik") : ids.join(QStringLiteral(", "));
+            = u.role == QLatin1String("KELVO_HALDUR") ? QStringLiteral("kõik") : ids.join(QStringLiteral(", "));
         out += QStringLiteral("%1  %2  %3\n")
-                   .arg(admin::field(name), -31)
-                   .arg(roles.isEmpty() ? QStringLiteral("-") : roles.join(QStringLiteral(", ")), -13)
+                   .arg(admin::field(u.name), -31)
+                   .arg(u.role.isEmpty() ? QStringLiteral("-") : users::roleWord(u.role), -13)
                    .arg(where.isEmpty() ? QStringLiteral("-") : where);
     }
-    w.t.commit();
     admin::printOut(out);
     return 0;
 }
