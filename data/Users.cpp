@@ -224,7 +224,7 @@ std::vector<User> Session::list()
     return out;
 }
 
-void Session::setRole(const QString& name, const QString& role)
+void Session::setRole(const QString& name, const QString& role, bool securityUser)
 {
     const QStringList granted = rolesOf(name);
     const bool administrator = role == kHaldur;
@@ -237,7 +237,7 @@ void Session::setRole(const QString& name, const QString& role)
     // in the role RDB$ADMIN of the database they are connected to.
     if (administrator && !granted.contains(kAdminRole))
         run(m_transaction, QStringLiteral("grant rdb$admin to user %1").arg(quotedName(name)));
-    if (exists(name))
+    if (securityUser)
         run(m_transaction,
             QStringLiteral("alter user %1 %2 admin role using plugin Srp")
                 .arg(quotedName(name), administrator ? QStringLiteral("grant") : QStringLiteral("revoke")));
@@ -262,7 +262,8 @@ void Session::add(const QString& name, const QString& password, const QString& r
             throw fb::Error(QStringLiteral("Kasutaja %1 on juba olemas.").arg(name));
         run(m_transaction, QStringLiteral("create user %1 password %2 using plugin Srp")
                                .arg(quotedName(name), passwordLiteral(checkedPassword(password))));
-        setRole(name, roleName(role));
+        // The new user is not in sec$users before the commit.
+        setRole(name, roleName(role), true);
         setInstitutions(name, institutions);
     });
 }
@@ -273,12 +274,13 @@ void Session::set(const QString& name, const std::optional<QString>& role,
     unit(m_transaction, [&] {
         // The embedded engine takes any name without a user of its security database: a name with
         // a role granted is a user there.
-        if (!exists(name) && rolesOf(name).isEmpty())
+        const bool securityUser = exists(name);
+        if (!securityUser && rolesOf(name).isEmpty())
             throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(name));
         if (role && name == m_user)
             throw fb::Error(QStringLiteral("Oma rolli ei saa ise muuta."));
         if (role)
-            setRole(name, roleName(*role));
+            setRole(name, roleName(*role), securityUser);
         if (institutions)
             setInstitutions(name, *institutions);
     });

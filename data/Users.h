@@ -76,7 +76,9 @@ public:
 
 private:
     QStringList rolesOf(const QString& name);
-    void setRole(const QString& name, const QString& role);
+    // securityUser: the name is a user of the security database (the embedded engine takes names
+    // that are not), whose admin role follows the role haldur.
+    void setRole(const QString& name, const QString& role, bool securityUser);
     void setInstitutions(const QString& name, const QList<int>& ids);
 
     fb::Attachment m_attachment;
