@@ -14,6 +14,7 @@
 #include "platform/dataset/Abort.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/fb/DatabaseError.h"
+#include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
@@ -315,6 +317,21 @@ void TestUsers::administratorManagesUsers()
     QVERIFY2(office.presenter.errors.isEmpty(), qPrintable(office.presenter.errors.join(u'\n')));
     QVERIFY_THROWS_EXCEPTION(fb::DatabaseError, fb::Attachment::attach(office.db.databasePath(), {name, password, {}}));
     fb::Attachment::attach(office.db.databasePath(), {name, QStringLiteral("Uus-1"), {}}).detach();
+
+    // kelvo-admin as the same administrator: the same functions.
+    QProcessEnvironment as;
+    as.insert(QStringLiteral("ISC_USER"), administrator);
+    as.insert(QStringLiteral("ISC_PASSWORD"), credentials.password);
+    AdminRun r = runAdmin(office.db.dir(),
+                          {QStringLiteral("user"), QStringLiteral("set"), name, QStringLiteral("--role"),
+                           QStringLiteral("raamatupidaja"), QStringLiteral("--institution"), QStringLiteral("2")},
+                          as);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    r = runAdmin(office.db.dir(), {QStringLiteral("user"), QStringLiteral("list")}, as);
+    QVERIFY2(r.out.contains(QRegularExpression(name + QStringLiteral("\\s+raamatupidaja\\s+2\n"))),
+             qPrintable(r.out + r.err));
+    dialog.refresh(name);
+    QCOMPARE(dialog.table->item(rowOf(dialog, name), 2)->text(), QStringLiteral("Kool"));
 
     // Asked first; No keeps the user.
     office.presenter.answers = {mrNo, mrYes};
