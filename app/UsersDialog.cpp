@@ -83,8 +83,9 @@ UsersDialog::UsersDialog(TDModul& modul, QWidget* parent)
     form->addRow(QStringLiteral("&Parool"), password);
     form->addRow(QStringLiteral("Parool &uuesti"), passwordAgain);
 
-    newButton = new QPushButton(QStringLiteral("&Uus"));
+    newButton = new QPushButton(QStringLiteral("&Lisa"));
     saveButton = new QPushButton(QStringLiteral("&Salvesta"));
+    saveButton->setDefault(true); // Enter in the form saves it
     passwordButton = new QPushButton(QStringLiteral("&Muuda parool"));
     removeButton = new QPushButton(QStringLiteral("&Eemalda"));
     auto* done = new QPushButton(QStringLiteral("&Välju"));
@@ -158,8 +159,8 @@ void UsersDialog::showUser()
     const users::User* u = current();
     name->setText(u ? u->name : QString());
     name->setReadOnly(true);
-    const int r = u ? role->findData(u->role) : -1;
-    role->setCurrentIndex(r < 0 ? 0 : r);
+    // No role shown for a user without one (or a new one): nobody becomes an administrator by default.
+    role->setCurrentIndex(u ? role->findData(u->role) : -1);
     for (int i = 0; i < institutions->count(); ++i) {
         QListWidgetItem* item = institutions->item(i);
         item->setCheckState(u && u->institutions.contains(item->data(Qt::UserRole).toInt()) ? Qt::Checked
@@ -196,6 +197,8 @@ void UsersDialog::saveClick()
     const QList<int> ids = checkedInstitutions();
     QString saved;
     const bool done = showingErrors([&] {
+        if (chosenRole.isEmpty())
+            throw users::InputError(QStringLiteral("Valige kasutaja roll."));
         if (m_new) {
             const QString user = users::checkedName(name->text().trimmed());
             const QString secret = users::confirmedPassword(password->text(), passwordAgain->text());

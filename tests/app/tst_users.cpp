@@ -135,7 +135,7 @@ void fillNew(UsersDialog& dialog, const QString& name, const QString& role, cons
 {
     QTest::mouseClick(dialog.newButton, Qt::LeftButton);
     dialog.name->setText(name);
-    dialog.role->setCurrentIndex(dialog.role->findText(role));
+    dialog.role->setCurrentIndex(dialog.role->findText(role)); // -1: none chosen
     check(dialog, ids);
     dialog.password->setText(password);
     dialog.passwordAgain->setText(again);
@@ -175,6 +175,8 @@ void TestUsers::refusedInTheWindow_data()
                                       << QStringLiteral("Paroolid ei ole samad.");
     QTest::newRow("empty password") << QStringLiteral("Mari") << QString() << QString()
                                     << QStringLiteral("Parool ei tohi olla tühi.");
+    QTest::newRow("no role") << QStringLiteral("Mari") << QStringLiteral("a1") << QStringLiteral("a1")
+                             << QStringLiteral("Valige kasutaja roll.");
     QTest::newRow("letter outside the character set")
         << QStringLiteral("Mari") << QStringLiteral("ąž") << QStringLiteral("ąž")
         << QStringLiteral("Paroolis ei saa olla märki „ą“.");
@@ -190,7 +192,8 @@ void TestUsers::refusedInTheWindow()
     Office office;
     UsersDialog dialog(*office.owner);
     const int listed = dialog.table->rowCount();
-    fillNew(dialog, name, QStringLiteral("kokk"), {1}, password, again);
+    fillNew(dialog, name, shown.startsWith(QLatin1String("Valige")) ? QString() : QStringLiteral("kokk"), {1}, password,
+            again);
     QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
     QCOMPARE(office.presenter.errors.size(), 1);
     QVERIFY2(office.presenter.errors.front().startsWith(shown), qPrintable(office.presenter.errors.front()));
