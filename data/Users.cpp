@@ -182,6 +182,23 @@ QStringList Session::rolesOf(const QString& name)
     return out;
 }
 
+// A grant is taken back as its grantor made it: another administrator's grant stays otherwise
+// (the engine refuses), so it is named.
+void Session::revokeRole(const QString& name, const QString& role)
+{
+    for (const auto& r : rows(m_transaction,
+                              QStringLiteral("select distinct trim(rdb$grantor) from rdb$user_privileges "
+                                             "where rdb$user = ? and rdb$relation_name = ? and rdb$privilege = 'M' "
+                                             "and rdb$user_type = 8"),
+                              {name, role})) {
+        const QString grantor = r.front().toString();
+        run(m_transaction, grantor == m_user || grantor.isEmpty()
+                               ? QStringLiteral("revoke %1 from user %2").arg(role, quotedName(name))
+                               : QStringLiteral("revoke %1 from user %2 granted by %3")
+                                     .arg(role, quotedName(name), quotedName(grantor)));
+    }
+}
+
 bool Session::exists(const QString& name)
 {
     return !rows(m_transaction, QStringLiteral("select 1 from sec$users where sec$user_name = ?"), {name}).empty();
@@ -230,7 +247,7 @@ void Session::setRole(const QString& name, const QString& role, bool securityUse
     const bool administrator = role == kHaldur;
     for (const QString& old : granted)
         if (old != role && (old != kAdminRole || !administrator))
-            run(m_transaction, QStringLiteral("revoke %1 from user %2").arg(old, quotedName(name)));
+            revokeRole(name, old);
     if (!granted.contains(role))
         run(m_transaction, QStringLiteral("grant %1 to user %2").arg(role, quotedName(name)));
     // Users are the security database's: only its administrators make and change them, and only
@@ -307,7 +324,7 @@ void Session::remove(const QString& name)
             && rows(m_transaction, QStringLiteral("select 1 from KASUTAJA_ASUTUS where KASUTAJA = ?"), {name}).empty())
             throw fb::Error(QStringLiteral("Kasutajat %1 ei ole.").arg(name));
         for (const QString& role : roles)
-            run(m_transaction, QStringLiteral("revoke %1 from user %2").arg(role, quotedName(name)));
+            revokeRole(name, role);
         setInstitutions(name, {});
         if (present)
             run(m_transaction, QStringLiteral("drop user %1 using plugin Srp").arg(quotedName(name)));

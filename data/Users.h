@@ -80,6 +80,7 @@ private:
     // that are not), whose admin role follows the role haldur.
     void setRole(const QString& name, const QString& role, bool securityUser);
     void setInstitutions(const QString& name, const QList<int>& ids);
+    void revokeRole(const QString& name, const QString& role);
 
     fb::Attachment m_attachment;
     fb::Transaction m_transaction;

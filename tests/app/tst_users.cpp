@@ -335,6 +335,26 @@ void TestUsers::administratorManagesUsers()
              qPrintable(r.out + r.err));
     dialog.refresh(name);
     QCOMPARE(dialog.table->item(rowOf(dialog, name), 2)->text(), QStringLiteral("Kool"));
+    // A user SYSDBA made: the role SYSDBA granted is taken back too.
+    const QString older = named("VANEM");
+    office.user(older, QStringLiteral("kokk"), {1});
+    const auto removeOlder = qScopeGuard([&] {
+        if (!office.db.rows(QStringLiteral("select 1 from sec$users where sec$user_name = ?"), {older}).empty())
+            office.removeUser(older);
+    });
+    r = runAdmin(office.db.dir(),
+                 {QStringLiteral("user"), QStringLiteral("set"), older, QStringLiteral("--role"),
+                  QStringLiteral("raamatupidaja")},
+                 as);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    dialog.refresh(older);
+    QCOMPARE(dialog.table->item(rowOf(dialog, older), 1)->text(), QStringLiteral("raamatupidaja"));
+    office.presenter.answers = {mrYes};
+    QTest::mouseClick(dialog.removeButton, Qt::LeftButton);
+    QVERIFY2(office.presenter.errors.isEmpty(), qPrintable(office.presenter.errors.join(u'\n')));
+    QCOMPARE(rowOf(dialog, older), -1);
+    QVERIFY(office.db.rows(QStringLiteral("select 1 from rdb$user_privileges where rdb$user = ?"), {older}).empty());
+    dialog.table->selectRow(rowOf(dialog, name));
 
     // Asked first; No keeps the user.
     office.presenter.answers = {mrNo, mrYes};
