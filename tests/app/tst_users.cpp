@@ -287,6 +287,18 @@ void TestUsers::shownByRole()
     }
     window.openChild(ChildKind::Toiduained);
     QCOMPARE(user.modul.QToiduaine.deleteAllowed(), role != QLatin1String("kokk"));
+
+    // The users themselves: the administrator's alone, whatever way another reaches them.
+    office.presenter.errors.clear();
+    UsersDialog users(user.modul);
+    if (administrator) {
+        QVERIFY2(office.presenter.errors.isEmpty(), qPrintable(office.presenter.errors.join(u'\n')));
+        QVERIFY(rowOf(users, name) >= 0);
+    } else {
+        QCOMPARE(office.presenter.errors, QStringList{QStringLiteral("Teil ei ole õigust kasutajaid hallata: see on "
+                                                                     "halduri töö.")});
+        QCOMPARE(users.table->rowCount(), 0);
+    }
 }
 
 // An administrator other than SYSDBA makes, changes and removes users through the window: the
