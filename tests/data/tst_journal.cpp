@@ -2,6 +2,7 @@
 // jobs journalled once per run, the journal's rows refused to anyone changing them, the purge.
 
 #include "data/Journal.h"
+#include "data/SignIn.h"
 #include "data/MonthClosing.h"
 #include "data/Selection.h"
 #include "data/database.h"
@@ -110,8 +111,12 @@ private slots:
 void TstJournal::dayOfWork()
 {
     Day d;
+    // Typed here through a plain connection the engine's user; the program's own embedded
+    // connection names the operating system's user.
     const QString user = d.db.scalar(QStringLiteral("select current_user from rdb$database")).toString().trimmed();
     QVERIFY(!user.isEmpty());
+    const QString person = signin::operatingSystemUser();
+    QVERIFY(!person.isEmpty() && person != user);
 
     // A purchase typed, and its line changed.
     qint64 mark = d.lastId();
@@ -149,7 +154,7 @@ void TstJournal::dayOfWork()
     QCOMPARE(got[0].key, QStringLiteral("Toiduraha arvutus"));
     QCOMPARE(got[0].month, kMarch);
     QCOMPARE(got[0].rows.toInt(), 2);
-    QCOMPARE(got[0].user, user);
+    QCOMPARE(got[0].user, person);
 
     // A payment typed, a bank import, a value with a tab and a line end.
     mark = d.lastId();
@@ -185,11 +190,11 @@ void TstJournal::dayOfWork()
     QCOMPARE(got[0].action, QStringLiteral("I"));
     QCOMPARE(got[1].action, QStringLiteral("D"));
     QCOMPARE(got[1].month, kMarch);
-    QCOMPARE(got[1].user, user);
+    QCOMPARE(got[1].user, person);
     const auto closings = d.db.rows(QStringLiteral("select tegevus, kasutaja from kuu_logi order by id"));
     QCOMPARE(closings.size(), size_t(2));
     for (const auto& r : closings)
-        QCOMPARE(r[1].toString().trimmed(), user);
+        QCOMPARE(r[1].toString().trimmed(), person);
 }
 
 void TstJournal::journalCannotBeChanged()
