@@ -1,6 +1,7 @@
 // The roles and the users' institutions as the database itself holds them: what each role may and
 // may not do through plain SQL on a connection of its own user, and kelvo-admin's user commands.
 
+#include "data/Journal.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
@@ -187,6 +188,15 @@ private slots:
             Outcome::OtherInstitution);
         row("raam reopens a month", "RAAM", "delete from suletud_kuu", Outcome::NoPrivilege);
         row("raam adds an institution", "RAAM", "insert into asutus (id, nimi) values (9, 'X')", Outcome::NoPrivilege);
+        // The journal: written by the database for everyone, read and purged by an administrator.
+        row("kokk reads journal", "KOKK", "select count(*) from logi", Outcome::NoPrivilege);
+        row("raam reads journal", "RAAM", "select count(*) from logi", Outcome::NoPrivilege);
+        row("raam writes journal", "RAAM", "insert into logi (tabel, tegevus) values ('TASU', 'I')",
+            Outcome::NoPrivilege);
+        row("raam purges journal", "RAAM", "execute procedure logi_puhasta '2030-01-01'", Outcome::NoPrivilege);
+        row("raam starts a job", "RAAM", "execute procedure logi_too_algus 'TASU', 1, '2024-03-01', 'Arvutus'",
+            Outcome::Done);
+        row("hald reads journal", "HALD", "select count(*) from logi", Outcome::Done);
         // The administrator: every institution.
         row("hald pays any eater", "HALD", "update tasu set tasutud = 10 where lapsid = 20", Outcome::Done);
         row("hald changes bank account", "HALD", "update asutus_pank set iban = iban where asutusid = 2",
@@ -206,6 +216,34 @@ private slots:
                                                    : user == QLatin1String("RAAM") ? "Ümar\"2"
                                                                                    : "šžõ 3");
         QCOMPARE(int(attempt(nameOf(user.toUtf8().constData()), role, server() ? password : QString(), sql)), outcome);
+    }
+
+    // A change made under a user's own name is journalled with that name and role, old and new.
+    void journalNamesTheUser()
+    {
+        const QString name = nameOf("KOKK");
+        {
+            fb::Attachment a
+                = fb::Attachment::attach(db->databasePath(), {name, server() ? QStringLiteral("Pääsõ'na1") : QString(),
+                                                              QStringLiteral("KELVO_KOKK")});
+            fb::Transaction t(a);
+            fb::Statement st(t, QStringLiteral("update ost_m set firma = 'Köök OÜ' where id = 100"));
+            st.execute(t);
+            t.commit();
+        }
+        const auto rows = db->rows(QStringLiteral("select kasutaja, roll, tabel, tegevus, asutusid, muudatus from logi "
+                                                  "where id = (select max(id) from logi)"));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0][0].toString().trimmed(), name);
+        QCOMPARE(rows[0][1].toString().trimmed(), QStringLiteral("KELVO_KOKK"));
+        QCOMPARE(rows[0][2].toString().trimmed(), QStringLiteral("OST_M"));
+        QCOMPARE(rows[0][3].toString(), QStringLiteral("U"));
+        QCOMPARE(rows[0][4].toInt(), 1);
+        const std::vector<journal::Change> changes = journal::changesOf(rows[0][5].toString());
+        QCOMPARE(changes.size(), size_t(1));
+        QCOMPARE(changes[0].column, QStringLiteral("FIRMA"));
+        QCOMPARE(changes[0].oldValue, QStringLiteral("Tarnija"));
+        QCOMPARE(changes[0].newValue, QStringLiteral("Köök OÜ"));
     }
 
     // A user without institutions may read what the role allows and write nowhere; the selection
