@@ -74,12 +74,13 @@ BEGIN
                  ASCII_CHAR(13), '\r');
 END^
 
-/* Who made a change. Embedded, the engine's user is whoever opened the file and the program names
-   the operating system's user in the session; over the network only the engine's user counts. */
+/* Who made a change. Embedded without signing in, every seat is SYSDBA: the program names the
+   operating system's user in the session instead. Over the network, or under a user's own name,
+   only the engine's user counts. */
 CREATE OR ALTER FUNCTION LOGI_KES RETURNS VARCHAR(63)
 AS
 BEGIN
-  RETURN COALESCE(IIF(RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') IS NULL,
+  RETURN COALESCE(IIF(RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') IS NULL AND CURRENT_USER = 'SYSDBA',
                       RDB$GET_CONTEXT('USER_SESSION', 'KELVO_OS_KASUTAJA'), NULL),
                   CURRENT_USER, '');
 END^
