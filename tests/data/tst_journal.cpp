@@ -264,6 +264,23 @@ void TstJournal::jobCannotBeBorrowed()
     QCOMPARE(got[0].rows.toInt(), 2);
     QCOMPARE(got[1].action, QStringLiteral("I"));
     QCOMPARE(got[1].month, QDate(2024, 4, 1));
+    // A payment changed inside a fees' job is journalled all the same: no job writes payments.
+    for (int eater : {1, 2})
+        d.db.exec(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud) values (?, '2024-03-01', 10, 0)"),
+                  {eater});
+    const qint64 mark = d.lastId();
+    d.db.exec(QStringLiteral("execute block as begin "
+                             "execute procedure logi_too_algus 'TASU', 1, '2024-03-01', 'Toiduraha arvutus'; "
+                             "update tasu set tasutud = 7 where lapsid = 1 and kuup = '2024-03-01'; "
+                             "update tasu set volg = 2 where lapsid = 2 and kuup = '2024-03-01'; "
+                             "execute procedure logi_too_lopp; end"));
+    got = d.since(mark);
+    QCOMPARE(got.size(), size_t(2));
+    QCOMPARE(got[0].action, QStringLiteral("T"));
+    QCOMPARE(got[0].rows.toInt(), 2);
+    QCOMPARE(got[1].table, QStringLiteral("TASU"));
+    QCOMPARE(got[1].key, QStringLiteral("LAPSID=1 KUUP=2024-03-01"));
+    QCOMPARE(got[1].columns.at(QStringLiteral("TASUTUD")).second, QStringLiteral("7.00"));
 }
 
 void TstJournal::purge()

@@ -215,10 +215,12 @@ BEGIN
     || 'IF (DELETING) THEN BEGIN ' || REPLACE(SAMM, '@.', 'OLD.') || 'END ELSE BEGIN '
     || REPLACE(SAMM, '@.', 'NEW.') || 'END '
     || 'IF (K IS NOT NULL) THEN K = K - EXTRACT(DAY FROM K) + 1; ';
-  -- A row of a job is counted, not journalled: nothing else is done for it.
+  -- A row of a job is counted, not journalled: nothing else is done for it. Where only typed
+  -- columns are journalled (the payments), no job writes them: a change of theirs is journalled
+  -- inside a job as well, so that a job cannot hide one.
   IF (TOO IS NOT NULL) THEN
     T = T || 'IF (RDB$GET_CONTEXT(''USER_TRANSACTION'', ''LOGI_TOO'') IS NOT NULL) THEN BEGIN J = LOGI_TOO('''
-      || TOO || ''', A, K); IF (J IS NOT NULL) THEN EXIT; END ';
+      || TOO || ''', A, K); ' || IIF(VEERUD IS NULL, 'IF (J IS NOT NULL) THEN EXIT; ', '') || 'END ';
   FOR SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF
       WHERE RF.RDB$RELATION_NAME = :TABEL ORDER BY RF.RDB$FIELD_POSITION
       INTO :VEERG
