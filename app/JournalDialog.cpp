@@ -119,7 +119,7 @@ JournalDialog::JournalDialog(TDModul& modul, PreviewHook preview, QWidget* paren
     lines->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lines->verticalHeader()->setDefaultSectionSize(lines->fontMetrics().height() + 4);
     lines->horizontalHeader()->setStretchLastSection(true);
-    const int widths[journal::kColumnCount] = {130, 90, 120, 100, 130, 70, 50, 60, 45, 100, 150, 150};
+    const int widths[journal::kColumnCount] = {150, 90, 100, 90, 170, 80, 50, 60, 45, 100, 150, 150};
     for (int c = 0; c < journal::kColumnCount; ++c)
         lines->setColumnWidth(c, widths[c]);
     count = new QLabel;

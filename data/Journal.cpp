@@ -175,6 +175,17 @@ QString actionText(const QString& action)
     return action;
 }
 
+QString roleText(const QString& role)
+{
+    if (role == u"KELVO_HALDUR")
+        return QStringLiteral("haldur");
+    if (role == u"KELVO_RAAMATUPIDAJA")
+        return QStringLiteral("raamatupidaja");
+    if (role == u"KELVO_KOKK")
+        return QStringLiteral("kokk");
+    return role;
+}
+
 std::vector<Line> linesOf(const std::vector<Entry>& entries)
 {
     std::vector<Line> out;
@@ -204,7 +215,7 @@ QString fieldText(const Line& line, Column column)
     case User:
         return e.user;
     case Role:
-        return e.role;
+        return roleText(e.role);
     case Table:
         return e.table;
     case Key:

@@ -9,7 +9,7 @@ namespace reports {
 namespace {
 
 // A4 across; the column rules, in mm from the printable area's left edge (277 mm wide).
-const std::vector<double> kRules{30, 52, 76, 98, 128, 144, 156, 169, 180, 205, 241};
+const std::vector<double> kRules{30, 52, 72, 94, 134, 150, 162, 175, 185, 209, 243};
 
 QString columnName(int column)
 {

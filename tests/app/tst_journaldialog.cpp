@@ -119,7 +119,7 @@ void TestJournalDialog::filtersPrintAndCsv()
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0], QStringLiteral(";Aeg;Kasutaja;Roll;Tabel;Rida;Tegevus;Asutus;Kuu;Ridu;Veerg;Vana;Uus"));
     QVERIFY2(rows[1].endsWith(QStringLiteral(";FIRMA;;\"Piim; \"\"Talu\"\" õunad\"")), qPrintable(rows[1]));
-    QCOMPARE(rows[3], QStringLiteral(";2024-03-04 10:00:00;MARI;KELVO_RAAMATUPIDAJA;OST_D;MASTER=101 KAUP=12;"
+    QCOMPARE(rows[3], QStringLiteral(";2024-03-04 10:00:00;MARI;raamatupidaja;OST_D;MASTER=101 KAUP=12;"
                                      "muudetud;1;2024-03;;KOGUS;2.000;3.000"));
 
     // A period that ends before it starts is said, and the lines stay.

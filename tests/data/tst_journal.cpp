@@ -426,9 +426,9 @@ void TstJournal::adminJournal()
     const QStringList rows = fileText(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0], QStringLiteral(";Aeg;Kasutaja;Roll;Tabel;Rida;Tegevus;Asutus;Kuu;Ridu;Veerg;Vana;Uus"));
-    QCOMPARE(rows[1], QStringLiteral(";2024-03-04 09:00:00;MARI;KELVO_RAAMATUPIDAJA;OST_M;ID=101;lisatud;1;2024-03;;"
+    QCOMPARE(rows[1], QStringLiteral(";2024-03-04 09:00:00;MARI;raamatupidaja;OST_M;ID=101;lisatud;1;2024-03;;"
                                      "FIRMA;;\"Piim; \"\"Talu\"\" õunad\""));
-    QCOMPARE(rows[4], QStringLiteral(";2024-03-05 08:00:00;JÜRI;KELVO_HALDUR;TASU;LAPSID=7 KUUP=2024-03-01;muudetud;2;"
+    QCOMPARE(rows[4], QStringLiteral(";2024-03-05 08:00:00;JÜRI;haldur;TASU;LAPSID=7 KUUP=2024-03-01;muudetud;2;"
                                      "2024-03;;TASUTUD;0.00;3.00"));
 }
 
