@@ -76,7 +76,7 @@ std::vector<Entry> read(TDModul& modul, const Filter& filter)
     if (filter.to.isValid())
         condition("aeg < ?", filter.to.addDays(1).startOfDay());
     if (!filter.user.isEmpty())
-        condition("kasutaja = ?", filter.user);
+        condition("upper(kasutaja) = upper(?)", filter.user); // as typed: "mari" finds MARI
     if (filter.institutionId > 0)
         condition("asutusid = ?", filter.institutionId);
     if (filter.month.isValid())

@@ -42,8 +42,8 @@ struct Entry {
     std::vector<Change> changes;
 };
 
-// The journal rows in [from, to] (days, either may be invalid for open), of one user, institution,
-// month and table when they are given, oldest first.
+// The journal rows in [from, to] (days, either may be invalid for open), of one user (in any case),
+// institution, month and table when they are given, oldest first.
 struct Filter {
     QDate from;
     QDate to;

@@ -354,6 +354,7 @@ void TstJournal::readFilters()
         {"up to a day", {{}, QDate(2024, 3, 4), {}, 0, {}, {}}, {1, 2}},
         {"from a day", {QDate(2024, 4, 2), {}, {}, 0, {}, {}}, {5, 6}},
         {"user", {{}, {}, QStringLiteral("JÜRI"), 0, {}, {}}, {3}},
+        {"user in lower case", {{}, {}, QStringLiteral("jüri"), 0, {}, {}}, {3}},
         {"institution", {{}, {}, {}, 2, {}, {}}, {3, 4}},
         {"month, any day of it", {{}, {}, {}, 0, QDate(2024, 4, 17), {}}, {4, 5}},
         {"table", {{}, {}, {}, 0, {}, QStringLiteral("TASU")}, {3, 5}},
