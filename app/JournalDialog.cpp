@@ -197,8 +197,8 @@ void JournalDialog::showClick()
 void JournalDialog::previewClick()
 {
     if (m_preview)
-        m_preview(std::make_shared<const report::Document>(
-            reports::journalDocument(m_model->entries(), reports::journalFilterText(m_shown))));
+        m_preview(this, std::make_shared<const report::Document>(
+                            reports::journalDocument(m_model->entries(), reports::journalFilterText(m_shown))));
 }
 
 void JournalDialog::csvClick()

@@ -24,7 +24,8 @@ class JournalDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using PreviewHook = std::function<void(std::shared_ptr<const report::Document> pages)>;
+    // Shows the pages in a window over `owner` (the dialog: its preview is not blocked by it).
+    using PreviewHook = std::function<void(QWidget* owner, std::shared_ptr<const report::Document> pages)>;
     JournalDialog(TDModul& modul, PreviewHook preview, QWidget* parent = nullptr);
     ~JournalDialog() override;
 

@@ -127,9 +127,9 @@ void addJournalEntry(TLogoAppForm& mainWindow)
         [&mainWindow] {
             JournalDialog dialog(
                 *DModul,
-                [&mainWindow](std::shared_ptr<const report::Document> pages) {
+                [](QWidget* owner, std::shared_ptr<const report::Document> pages) {
                     auto* job = new reports::PrintJob(std::move(pages), QString());
-                    job->setParent(reports::showPreview(&mainWindow, *job));
+                    job->setParent(reports::showPreview(owner, *job));
                 },
                 &mainWindow);
             dialog.exec();

@@ -57,7 +57,10 @@ void TestJournalDialog::filtersPrintAndCsv()
 {
     journaltest::SixRows env;
     std::shared_ptr<const report::Document> previewed;
-    JournalDialog d(env.modul, [&](std::shared_ptr<const report::Document> pages) { previewed = std::move(pages); });
+    JournalDialog d(env.modul, [&](QWidget* owner, std::shared_ptr<const report::Document> pages) {
+        QCOMPARE(owner, &d);
+        previewed = std::move(pages);
+    });
     d.show();
     // The current month at first: the fixture's rows are older.
     QCOMPARE(d.lines->model()->rowCount(), 0);
