@@ -106,7 +106,7 @@ JournalDialog::JournalDialog(TDModul& modul, PreviewHook preview, QWidget* paren
     filters->addWidget(labelFor(QStringLiteral("&Tabel:"), table), 1, 4);
     filters->addWidget(table, 1, 5);
     filters->addWidget(showButton, 1, 6);
-    filters->setColumnStretch(5, 1);
+    filters->setColumnStretch(7, 1);
 
     m_model = new JournalModel(this);
     lines = new QTableView;

@@ -123,7 +123,7 @@ void addJournalEntry(TLogoAppForm& mainWindow)
         return;
     addEntry(
         mainWindow, QStringLiteral("&Aruanded"), nullptr, QStringLiteral("MuudatusteLogi"),
-        QStringLiteral("&Muudatuste logi"), QStringLiteral("Kes, millal ja mida andmetes muutis"),
+        QStringLiteral("M&uudatuste logi"), QStringLiteral("Kes, millal ja mida andmetes muutis"),
         [&mainWindow] {
             JournalDialog dialog(
                 *DModul,
