@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "platform/messages/Messages.h"
+#include "app/JournalDialog.h"
 #include "app/LogoMain.h"
 #include "app/MonthClosingDialog.h"
 #include "app/UsersDialog.h"
@@ -61,11 +62,10 @@ QMenu* menuNamed(TLogoAppForm& mainWindow, const QString& title)
     return nullptr;
 }
 
-// An entry of the statements and the bank import, on the current institution and month (unless
-// it needs no institution).
+// An entry of the statements and the bank import, on the current institution and month (or on
+// none, where the entry needs no institution).
 void addEntry(TLogoAppForm& mainWindow, const QString& menu, QAction* before, const QString& name,
-              const QString& caption, const QString& hint, std::function<void()> handler,
-              bool needsInstitution = true)
+              const QString& caption, const QString& hint, std::function<void()> handler, bool needsInstitution = true)
 {
     QMenu* m = menuNamed(mainWindow, menu);
     if (!m)
@@ -125,6 +125,27 @@ void addBillingEntries(TLogoAppForm& mainWindow)
         false);
 }
 
+// The journal is read by an administrator only: the others do not see the entry.
+void addJournalEntry(TLogoAppForm& mainWindow)
+{
+    if (!DModul->isAdministrator())
+        return;
+    addEntry(
+        mainWindow, QStringLiteral("&Aruanded"), nullptr, QStringLiteral("MuudatusteLogi"),
+        QStringLiteral("M&uudatuste logi"), QStringLiteral("Kes, millal ja mida andmetes muutis"),
+        [&mainWindow] {
+            JournalDialog dialog(
+                *DModul,
+                [](QWidget* owner, std::shared_ptr<const report::Document> pages) {
+                    auto* job = new reports::PrintJob(std::move(pages), QString());
+                    job->setParent(reports::showPreview(owner, *job));
+                },
+                &mainWindow);
+            dialog.exec();
+        },
+        false);
+}
+
 } // namespace
 
 void registerWindows(TLogoAppForm& mainWindow)
@@ -142,4 +163,5 @@ void registerWindows(TLogoAppForm& mainWindow)
             reports::runReport(*DModul, *kind, [&mainWindow](reports::PrintJob& job) { mainWindow.ShowPreview(job); });
     });
     addBillingEntries(mainWindow);
+    addJournalEntry(mainWindow);
 }

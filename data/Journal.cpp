@@ -1,6 +1,8 @@
 #include "data/Journal.h"
 
+#include "data/WorkLock.h"
 #include "data/database.h"
+#include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
@@ -61,25 +63,33 @@ std::vector<Change> changesOf(const QString& text)
 std::vector<Entry> read(TDModul& modul, const Filter& filter)
 {
     std::vector<Entry> out;
+    // Only the conditions given, each with its value as a parameter: a condition such as
+    // "? is null or aeg >= ?" would keep the engine from the journal's indexes.
+    QStringList where;
+    std::vector<QVariant> values;
+    const auto condition = [&](const char* sql, const QVariant& value) {
+        where << QString::fromLatin1(sql);
+        values.push_back(value);
+    };
+    if (filter.from.isValid())
+        condition("aeg >= ?", filter.from.startOfDay());
+    if (filter.to.isValid())
+        condition("aeg < ?", filter.to.addDays(1).startOfDay());
+    if (!filter.user.isEmpty())
+        condition("upper(kasutaja) = upper(?)", filter.user); // as typed: "mari" finds MARI
+    if (filter.institutionId > 0)
+        condition("asutusid = ?", filter.institutionId);
+    if (filter.month.isValid())
+        condition("kuup = ?", QDate(filter.month.year(), filter.month.month(), 1));
+    if (!filter.table.isEmpty())
+        condition("tabel = ?", filter.table.toUpper());
     fb::Transaction& t = modul.Trans.current();
     fb::Statement st(
-        t, QStringLiteral("select id, aeg, kasutaja, roll, tabel, voti, tegevus, asutusid, kuup, ridu, muudatus "
-                          "from logi where (cast(? as date) is null or aeg >= ?) "
-                          "and (cast(? as date) is null or aeg < dateadd(1 day to cast(? as date))) "
-                          "and (cast(? as varchar(63)) is null or kasutaja = ?) "
-                          "and (cast(? as integer) is null or asutusid = ?) "
-                          "and (cast(? as date) is null or kuup = ?) "
-                          "and (cast(? as varchar(31)) is null or tabel = ?) order by id"));
-    const auto both = [&](int i, const QVariant& v) {
-        st.setParam(i, v);
-        st.setParam(i + 1, v);
-    };
-    both(0, filter.from.isValid() ? QVariant(filter.from) : QVariant());
-    both(2, filter.to.isValid() ? QVariant(filter.to) : QVariant());
-    both(4, filter.user.isEmpty() ? QVariant() : QVariant(filter.user));
-    both(6, filter.institutionId > 0 ? QVariant(filter.institutionId) : QVariant());
-    both(8, filter.month.isValid() ? QVariant(QDate(filter.month.year(), filter.month.month(), 1)) : QVariant());
-    both(10, filter.table.isEmpty() ? QVariant() : QVariant(filter.table.toUpper()));
+        t, QStringLiteral("select id, aeg, kasutaja, roll, tabel, voti, tegevus, asutusid, kuup, ridu, "
+                          "muudatus from logi%1 order by id")
+               .arg(where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "))));
+    for (size_t i = 0; i < values.size(); ++i)
+        st.setParam(int(i), values[i]);
     for (fb::Cursor c = st.open(t); c.next();) {
         Entry e;
         e.id = c.value(0).toLongLong();
@@ -98,6 +108,58 @@ std::vector<Entry> read(TDModul& modul, const Filter& filter)
     return out;
 }
 
+Choices choices(TDModul& modul)
+{
+    Choices out;
+    fb::Transaction& t = modul.Trans.current();
+    const auto texts = [&t](const char* sql) {
+        QStringList list;
+        fb::Statement st(t, QString::fromLatin1(sql));
+        for (fb::Cursor c = st.open(t); c.next();)
+            list << c.value(0).toString().trimmed();
+        return list;
+    };
+    out.users = texts("select distinct kasutaja from logi order by 1");
+    out.tables = texts("select distinct tabel from logi order by 1");
+    fb::Statement places(t, QStringLiteral("select distinct l.asutusid, a.nimi from logi l "
+                                           "left join asutus a on a.id = l.asutusid "
+                                           "where l.asutusid is not null order by 1"));
+    for (fb::Cursor c = places.open(t); c.next();)
+        out.institutions.emplace_back(c.value(0).toInt(), c.value(1).toString().trimmed());
+    fb::Statement months(t, QStringLiteral("select distinct kuup from logi where kuup is not null order by 1 desc"));
+    for (fb::Cursor c = months.open(t); c.next();)
+        out.months.push_back(c.value(0).toDate());
+    return out;
+}
+
+int purge(TDModul& modul, QDate before)
+{
+    // The procedure refuses anyone else too; asking first keeps the engine's error out of it.
+    const QString refused = QStringLiteral("Teil ei ole õigust muudatuste logi puhastada.");
+    if (!modul.isAdministrator())
+        throw fb::Error(refused);
+    if (!before.isValid())
+        throw fb::Error(QStringLiteral("Logi puhastamisel tuleb anda kuupäev."));
+    try {
+        UnitOfWork work(modul.Trans);
+        fb::Transaction& t = modul.Trans.current();
+        modul.Trans.noteWrite();
+        int rows = 0;
+        {
+            fb::Statement st(t, QStringLiteral("select ridu from logi_puhasta(?)"));
+            st.setParam(0, before);
+            fb::Cursor c = st.open(t);
+            if (c.next())
+                rows = c.value(0).toInt();
+        }
+        work.commit();
+        return rows;
+    } catch (const fb::DatabaseError& e) {
+        throw fb::Error(worklock::failureText(QStringLiteral("Muudatuste logi ei saanud puhastada"), e,
+                                              QStringLiteral("Ühtegi rida ei kustutatud.")));
+    }
+}
+
 QString actionText(const QString& action)
 {
     if (action == u"I")
@@ -111,6 +173,69 @@ QString actionText(const QString& action)
     if (action == u"P")
         return QStringLiteral("puhastus");
     return action;
+}
+
+QString roleText(const QString& role)
+{
+    if (role == u"KELVO_HALDUR")
+        return QStringLiteral("haldur");
+    if (role == u"KELVO_RAAMATUPIDAJA")
+        return QStringLiteral("raamatupidaja");
+    if (role == u"KELVO_KOKK")
+        return QStringLiteral("kokk");
+    return role;
+}
+
+std::vector<Line> linesOf(const std::vector<Entry>& entries)
+{
+    std::vector<Line> out;
+    out.reserve(entries.size());
+    for (const Entry& e : entries) {
+        if (e.changes.empty())
+            out.push_back({&e, nullptr});
+        for (const Change& c : e.changes)
+            out.push_back({&e, &c});
+    }
+    return out;
+}
+
+QString caption(Column column)
+{
+    static const char* const captions[kColumnCount]
+        = {"Aeg", "Kasutaja", "Roll", "Tabel", "Rida", "Tegevus", "Asutus", "Kuu", "Ridu", "Veerg", "Vana", "Uus"};
+    return QString::fromUtf8(captions[column]);
+}
+
+QString fieldText(const Line& line, Column column)
+{
+    const Entry& e = *line.entry;
+    switch (column) {
+    case When:
+        return e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case User:
+        return e.user;
+    case Role:
+        return roleText(e.role);
+    case Table:
+        return e.table;
+    case Key:
+        return e.key;
+    case Action:
+        return actionText(e.action);
+    case Institution:
+        return e.institutionId ? QString::number(e.institutionId) : QString();
+    case Month:
+        return e.month.isValid() ? e.month.toString(QStringLiteral("yyyy-MM")) : QString();
+    case Rows:
+        return e.rows >= 0 ? QString::number(e.rows) : QString();
+    case ColumnName:
+        return line.change ? line.change->column : QString();
+    case OldValue:
+        return line.change ? line.change->oldValue : QString();
+    case NewValue:
+        return line.change ? line.change->newValue : QString();
+    }
+    return {};
 }
 
 } // namespace journal

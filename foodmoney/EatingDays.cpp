@@ -121,37 +121,59 @@ JobResult EatingDays::generateForSelected()
     if (!QPaevad.isActive())
         QPaevad.open();
 
-    if (!QPaevad.isEmpty()) {
+    const bool replacing = !QPaevad.isEmpty();
+    if (replacing) {
         if (MsgBox(0, QStringLiteral("Kas soovite genereerida vaikimisi söögikorrad?")) != mrYes)
             return JobResult::Declined;
         if (QPaevad.state() != DataSetState::Browse)
             QPaevad.cancel();
-        ScratchQuery& q = m_modul.Query1;
-        q.clear();
-        q.setSql(QStringLiteral("delete FROM SOOgipaevad where lapsid=:laps and kuup>=:kuup1 and kuup<:kuup2"));
-        q.setParam(QStringLiteral("laps"), eaters->value(QStringLiteral("ID")).toInt());
-        q.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
-        q.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
-        q.execute();
-        q.unprepare();
     }
 
-    // The grid shows the rows as stored, also when the generation stopped half-way.
+    // The old days go and the new come in one unit of work, journalled as one run: a failure
+    // half-way leaves the eater's month as it was.
+    JobResult result = JobResult::Failed;
     DPaevad.setEnabled(false);
     try {
-        generateDefault();
-    } catch (...) {
+        UnitOfWork work(m_modul.Trans);
         try {
-            QPaevad.refresh();
+            // Not while another seat generates or calculates the institution's month.
+            worklock::acquire(m_modul, {worklock::institution(m_modul.InstitutionId)});
+            journal::startJob(m_modul, QStringLiteral("SOOGIPAEVAD"), m_modul.InstitutionId, m_modul.monthStart(),
+                              QStringLiteral("Söögikordade genereerimine sööjale %1")
+                                  .arg(eaters->value(QStringLiteral("ID")).toInt()));
+            if (replacing) {
+                ScratchQuery& q = m_modul.Query1;
+                q.clear();
+                q.setSql(QStringLiteral("delete FROM SOOgipaevad where lapsid=:laps and kuup>=:kuup1 and kuup<:kuup2"));
+                q.setParam(QStringLiteral("laps"), eaters->value(QStringLiteral("ID")).toInt());
+                q.setParam(QStringLiteral("KUUP1"), midnight(m_modul.monthStart()));
+                q.setParam(QStringLiteral("KUUP2"), midnight(m_modul.monthEnd()));
+                q.execute();
+                q.unprepare();
+            }
+            generateDefault();
+            journal::endJob(m_modul);
+            work.commit();
         } catch (...) {
-            // The first error is the one to report.
+            // The row that failed is given up, or the rollback's re-reading would post it again.
+            QPaevad.cancel();
+            throw;
         }
-        DPaevad.setEnabled(true);
-        throw;
+        result = JobResult::Done;
+    } catch (const Abort&) {
+        // The rule that refused has said why; the unit of work is undone.
+    } catch (const fb::Error& e) {
+        ErrorBoxText(worklock::errorText(e));
+    } catch (const std::exception& e) {
+        ErrorBoxText(QString::fromUtf8(e.what()));
     }
-    QPaevad.refresh();
+    try {
+        QPaevad.refresh();
+    } catch (const fb::Error& e) {
+        ErrorBoxText(worklock::errorText(e));
+    }
     DPaevad.setEnabled(true);
-    return JobResult::Done;
+    return result;
 }
 
 JobResult EatingDays::generateForAllNew()

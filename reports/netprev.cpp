@@ -279,16 +279,12 @@ void TfrmNetPrev::PdfClick()
     const report::Document* document = QRPreview1->document();
     if (!document)
         return;
-    QFileDialog dialog(this, QStringLiteral("Aruande salvestamine PDF-failina"), proposedFileName(),
-                       QStringLiteral("PDF-failid (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // The toolkit's own dialog, which speaks the program's language; a desktop's dialog would not.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString file = askSaveFileName(this, QStringLiteral("Aruande salvestamine PDF-failina"), proposedFileName(),
+                                         QStringLiteral("PDF-failid (*.pdf)"), QStringLiteral("pdf"));
+    if (file.isEmpty())
         return;
     try {
-        report::savePdf(*document, dialog.selectedFiles().constFirst());
+        report::savePdf(*document, file);
     } catch (const report::ReportError& e) {
         ErrorBoxText(e.message());
     }
@@ -312,10 +308,27 @@ QString TfrmNetPrev::proposedFileName() const
     for (QChar& c : name)
         if (QStringLiteral("\\/:*?\"<>|").contains(c))
             c = u'_';
+    return inDocuments(name + QStringLiteral(".pdf"));
+}
+
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
+                        const QString& suffix)
+{
+    QFileDialog dialog(parent, caption, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString inDocuments(const QString& name)
+{
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty())
         dir = QDir::currentPath();
-    return QDir(dir).filePath(name + QStringLiteral(".pdf"));
+    return QDir(dir).filePath(name);
 }
 
 bool TfrmNetPrev::eventFilter(QObject* watched, QEvent* event)

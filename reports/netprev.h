@@ -110,6 +110,13 @@ struct InstalledPrinters {
 };
 extern std::function<InstalledPrinters()> installedPrinters;
 
+// Asks where to save a file: the toolkit's own dialog, which speaks the program's language (a
+// desktop's dialog would not), offering `proposed`. Empty when the user gives up.
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
+                        const QString& suffix);
+// `name` in the user's documents folder (the working folder where there is none).
+QString inDocuments(const QString& name);
+
 // The main window's preview hook: a new preview window over `owner`, maximised and on top,
 // captioned with the report title.
 TfrmNetPrev* showPreview(QWidget* owner, PrintJob& job);

@@ -69,6 +69,6 @@ echo "Firebird server on 127.0.0.1/$port (pid $server_pid)"
 unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP
 export KELVO_TEST_SERVER="127.0.0.1/$port"
 # KELVO_SERVER_TESTS narrows the run to some suites (a CTest -R expression).
-tests="${KELVO_SERVER_TESTS:-^(tst_fbclient|tst_dataset|tst_procedures|tst_upgrade|tst_schemaresume|tst_rules|tst_openingbalance|tst_eatingdays|tst_calculation|tst_foodmoneyadmin|tst_reportrunner|tst_adminreport|tst_seats|tst_billing|tst_monthclosing|tst_backup|tst_roles|tst_signin|tst_users)$}"
+tests="${KELVO_SERVER_TESTS:-^(tst_fbclient|tst_dataset|tst_procedures|tst_upgrade|tst_schemaresume|tst_rules|tst_openingbalance|tst_eatingdays|tst_calculation|tst_foodmoneyadmin|tst_reportrunner|tst_adminreport|tst_seats|tst_billing|tst_monthclosing|tst_backup|tst_roles|tst_signin|tst_journal|tst_journaldialog|tst_users)$}"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -R "$tests"

@@ -12,6 +12,7 @@
 #include "platform/widgets/ErrorGuard.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/WhenModal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,19 +30,6 @@
 #include <QWindow>
 
 namespace {
-
-// Runs `act` on the modal widget as soon as it is shown.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            whenModal(act);
-            return;
-        }
-        act(w);
-    });
-}
 
 struct Shell {
     TestDatabase db;

@@ -506,12 +506,17 @@ void TestBilling::closedMonth()
 void TestBilling::tracingStepRunsAgain()
 {
     TestDatabase db;
-    TDModul modul;
-    DModul = &modul;
-    QVERIFY(modul.checkSchema());
-    DModul = nullptr;
+    {
+        TDModul modul;
+        DModul = &modul;
+        QVERIFY(modul.checkSchema());
+        DModul = nullptr;
+    } // its connection would hold the journal's routines in use
     // Stopped half-way: two of its columns made, the step not recorded.
     db.exec(QStringLiteral("delete from skeem where samm = 306"));
+    // The journal came later and names every column of the table: an older database had neither.
+    db.exec(QStringLiteral("drop trigger logi_panga_tagasi"));
+    db.exec(QStringLiteral("delete from skeem where samm = 310"));
     db.exec(QStringLiteral("alter table panga_tagasi drop maksja"));
     db.exec(QStringLiteral("alter table panga_tagasi drop selgitus"));
     schema::runSteps(db.attachment());
@@ -521,6 +526,9 @@ void TestBilling::tracingStepRunsAgain()
             .toInt(),
         4);
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from skeem where samm = 306")).toInt(), 1);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = 'LOGI_PANGA_TAGASI'"))
+                 .toInt(),
+             1);
 }
 
 void TestBilling::importMatchesOnceOnly()

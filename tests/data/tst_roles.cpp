@@ -1,7 +1,11 @@
 // The roles and the users' institutions as the database itself holds them: what each role may and
 // may not do through plain SQL on a connection of its own user, and kelvo-admin's user commands.
 
+#include "data/Journal.h"
 #include "data/database.h"
+#include "foodmoney/Calculation.h"
+#include "data/Selection.h"
+#include "data/MonthClosing.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -10,6 +14,9 @@
 #include "tests/fixtures/TestDatabase.h"
 
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 #include <ibase.h>
 
@@ -187,6 +194,15 @@ private slots:
             Outcome::OtherInstitution);
         row("raam reopens a month", "RAAM", "delete from suletud_kuu", Outcome::NoPrivilege);
         row("raam adds an institution", "RAAM", "insert into asutus (id, nimi) values (9, 'X')", Outcome::NoPrivilege);
+        // The journal: written by the database for everyone, read and purged by an administrator.
+        row("kokk reads journal", "KOKK", "select count(*) from logi", Outcome::NoPrivilege);
+        row("raam reads journal", "RAAM", "select count(*) from logi", Outcome::NoPrivilege);
+        row("raam writes journal", "RAAM", "insert into logi (tabel, tegevus) values ('TASU', 'I')",
+            Outcome::NoPrivilege);
+        row("raam purges journal", "RAAM", "execute procedure logi_puhasta '2030-01-01'", Outcome::NoPrivilege);
+        row("raam starts a job", "RAAM", "execute procedure logi_too_algus 'TASU', 1, '2024-03-01', 'Arvutus'",
+            Outcome::Done);
+        row("hald reads journal", "HALD", "select count(*) from logi", Outcome::Done);
         // The administrator: every institution.
         row("hald pays any eater", "HALD", "update tasu set tasutud = 10 where lapsid = 20", Outcome::Done);
         row("hald changes bank account", "HALD", "update asutus_pank set iban = iban where asutusid = 2",
@@ -206,6 +222,34 @@ private slots:
                                                    : user == QLatin1String("RAAM") ? "Ümar\"2"
                                                                                    : "šžõ 3");
         QCOMPARE(int(attempt(nameOf(user.toUtf8().constData()), role, server() ? password : QString(), sql)), outcome);
+    }
+
+    // A change made under a user's own name is journalled with that name and role, old and new.
+    void journalNamesTheUser()
+    {
+        const QString name = nameOf("KOKK");
+        {
+            fb::Attachment a
+                = fb::Attachment::attach(db->databasePath(), {name, server() ? QStringLiteral("Pääsõ'na1") : QString(),
+                                                              QStringLiteral("KELVO_KOKK")});
+            fb::Transaction t(a);
+            fb::Statement st(t, QStringLiteral("update ost_m set firma = 'Köök OÜ' where id = 100"));
+            st.execute(t);
+            t.commit();
+        }
+        const auto rows = db->rows(QStringLiteral("select kasutaja, roll, tabel, tegevus, asutusid, muudatus from logi "
+                                                  "where id = (select max(id) from logi)"));
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0][0].toString().trimmed(), name);
+        QCOMPARE(rows[0][1].toString().trimmed(), QStringLiteral("KELVO_KOKK"));
+        QCOMPARE(rows[0][2].toString().trimmed(), QStringLiteral("OST_M"));
+        QCOMPARE(rows[0][3].toString(), QStringLiteral("U"));
+        QCOMPARE(rows[0][4].toInt(), 1);
+        const std::vector<journal::Change> changes = journal::changesOf(rows[0][5].toString());
+        QCOMPARE(changes.size(), size_t(1));
+        QCOMPARE(changes[0].column, QStringLiteral("FIRMA"));
+        QCOMPARE(changes[0].oldValue, QStringLiteral("Tarnija"));
+        QCOMPARE(changes[0].newValue, QStringLiteral("Köök OÜ"));
     }
 
     // A user without institutions may read what the role allows and write nowhere; the selection
@@ -328,6 +372,110 @@ private slots:
                                  fb::Attachment::attach(db->databasePath(), {name, QStringLiteral("uus"), {}}));
         r = admin({QStringLiteral("remove"), name});
         QCOMPARE(r.code, 1);
+    }
+
+    // The program's own jobs as each role: what the database refuses reaches the user in
+    // Estonian, what is allowed is done and journalled under the user's name; the closing
+    // record names who closed and who reopened.
+    void jobsOfEachRole()
+    {
+        const QDate march(2024, 3, 1);
+        const auto as = [&](const char* base) {
+            const QString password = QString::fromUtf8(QByteArray(base) == "KOKK"   ? "Pääsõ'na1"
+                                                       : QByteArray(base) == "RAAM" ? "Ümar\"2"
+                                                                                    : "šžõ 3");
+            return std::make_unique<TDModul>(QStringLiteral("./kelvo.ini"),
+                                             fb::Credentials{nameOf(base), server() ? password : QString()});
+        };
+        // Runs one job as the user; its refusal as the presenter or the outcome said it.
+        struct Run {
+            bool done;
+            QString said;
+        };
+        const auto run = [&](TDModul& m, const std::function<Run(TDModul&)>& job) {
+            DModul = &m;
+            presenter.errors.clear();
+            presenter.answers = {mrYes, mrYes, mrYes};
+            Run r{false, {}};
+            try {
+                r = job(m);
+            } catch (const fb::Error& e) {
+                r = {false, e.message()};
+            }
+            if (r.said.isEmpty())
+                r.said = presenter.errors.join(u'|');
+            DModul = modul.get();
+            return r;
+        };
+        const auto select = [](int institution) {
+            return [institution](TDModul& m) {
+                confirmSelection(m, institution, QStringLiteral("Lasteaed"), 3, 2024);
+                return Run{true, {}};
+            };
+        };
+        const auto calculate = [&](int institution) {
+            return [=](TDModul& m) {
+                confirmSelection(m, institution, QStringLiteral("Lasteaed"), 3, 2024);
+                return Run{calculateFoodMoney(m) == JobResult::Done, {}};
+            };
+        };
+        const auto close = [&](TDModul& m) {
+            const monthclose::Outcome o = monthclose::closeMonth(m, 1, march, QStringLiteral("Aruanne"));
+            return Run{o.done, o.error};
+        };
+        const auto reopen = [&](TDModul& m) {
+            const monthclose::Outcome o = monthclose::reopenMonth(m, 1, march, QStringLiteral("Parandus"));
+            return Run{o.done, o.error};
+        };
+        const QString refused = QStringLiteral("Teil ei ole õigust");
+
+        auto kokk = as("KOKK");
+        auto raam = as("RAAM");
+        auto hald = as("HALD");
+        QCOMPARE(kokk->Role, QStringLiteral("KELVO_KOKK"));
+        QCOMPARE(raam->Role, QStringLiteral("KELVO_RAAMATUPIDAJA"));
+        QCOMPARE(hald->Role, QStringLiteral("KELVO_HALDUR"));
+
+        struct Case {
+            const char* what;
+            TDModul* as;
+            std::function<Run(TDModul&)> job;
+            bool done;
+        };
+        const Case cases[] = {
+            {"kokk selects another institution", kokk.get(), select(2), false},
+            {"kokk calculates food money", kokk.get(), calculate(1), false},
+            {"raam selects another institution", raam.get(), select(2), false},
+            {"raam calculates own institution", raam.get(), calculate(1), true},
+            {"kokk closes the month", kokk.get(), close, false},
+            {"raam closes the month", raam.get(), close, true},
+            {"raam reopens the month", raam.get(), reopen, false},
+            {"hald reopens the month", hald.get(), reopen, true},
+            {"hald calculates another institution", hald.get(), calculate(2), true},
+        };
+        for (const Case& c : cases) {
+            const Run r = run(*c.as, c.job);
+            QVERIFY2(r.done == c.done, qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + r.said));
+            if (!c.done)
+                QVERIFY2(r.said.contains(refused),
+                         qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + r.said));
+            QVERIFY2(!r.said.contains(QStringLiteral("permission")), qPrintable(r.said));
+        }
+
+        // The accountant's calculation is one journal row under her name; the closing record
+        // names her closing and the administrator reopening.
+        const auto job = db->rows(QStringLiteral("select kasutaja, roll, ridu from logi where tegevus = 'T' and "
+                                                 "tabel = 'TASU' and asutusid = 1 order by id"));
+        QCOMPARE(job.size(), size_t(1));
+        QCOMPARE(job[0][0].toString().trimmed(), nameOf("RAAM"));
+        QCOMPARE(job[0][1].toString().trimmed(), QStringLiteral("KELVO_RAAMATUPIDAJA"));
+        const auto closings = db->rows(QStringLiteral("select tegevus, kasutaja from kuu_logi where asutusid = 1 "
+                                                      "order by id"));
+        QCOMPARE(closings.size(), size_t(2));
+        QCOMPARE(closings[0][0].toString(), QStringLiteral("S"));
+        QCOMPARE(closings[0][1].toString().trimmed(), nameOf("RAAM"));
+        QCOMPARE(closings[1][0].toString(), QStringLiteral("A"));
+        QCOMPARE(closings[1][1].toString().trimmed(), nameOf("HALD"));
     }
 };
 

@@ -222,7 +222,7 @@ void TestDocuments::openingBalanceWhenOpened()
     // Opened again, it asks again; Yes computes it with the window's own lines.
     w = a.open<TFOst>(ChildKind::Ost);
     QCOMPARE(a.presenter.questions.size(), 2);
-    QVERIFY(a.presenter.errors.isEmpty());
+    QVERIFY2(a.presenter.errors.isEmpty(), qPrintable(a.presenter.errors.join(QLatin1Char('|'))));
     QCOMPARE(w->Grid->model()->rowCount(), 1);
     QCOMPARE(w->Pages->currentWidget(), w->TabSheet1);
     QCOMPARE(a.modul.QOstD.masterSource(), w->DSource);

@@ -78,6 +78,7 @@ private slots:
     void selectedEaterIsReplacedOnlyAfterYes_data();
     void selectedEaterIsReplacedOnlyAfterYes();
     void selectedEaterOfAnEmptyListDoesNothing();
+    void selectedEaterIsOneRun();
     void allNewEatersLeavesEatersWithDaysAlone();
     void allNewEatersRollsBackOnError();
     void allNewEatersDeclinedOrNobody();
@@ -120,7 +121,9 @@ void TestEatingDays::defaultDaysFollowThePatterns()
     Month m;
     m.eater(1, QStringLiteral("Mari"), meals, weekdays);
     m.open(1, month.month(), month.year());
-    QCOMPARE(m.days.generateForSelected(), JobResult::Done);
+    const JobResult generated = m.days.generateForSelected();
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'|')));
+    QCOMPARE(generated, JobResult::Done);
     QVERIFY(m.presenter.questions.isEmpty()); // no days yet: nothing to ask
 
     const std::vector<Day> days = m.stored(1);
@@ -177,6 +180,41 @@ void TestEatingDays::selectedEaterIsReplacedOnlyAfterYes()
     QCOMPARE(m.count(2), 1);
     QCOMPARE(m.stored(2).front().flags, QStringLiteral("0001"));
     QCOMPARE(m.days.QPaevad.rowCount(), int(june.size()));
+}
+
+// One eater's month is rewritten as one run: one journal row counting what went and came, and a
+// refusal half-way leaves the month as it was.
+void TestEatingDays::selectedEaterIsOneRun()
+{
+    Month m;
+    QVERIFY(m.modul.checkSchema()); // the journal's tables
+    m.eater(1, QStringLiteral("Andres"), QStringLiteral("HL"), QStringLiteral("ETKNR"));
+    m.eats(1, QDate(2026, 6, 6), "1111");
+    m.eats(1, QDate(2026, 6, 8), "0010");
+    m.open(1, 6, 2026);
+    const auto journalRows = [&] {
+        return m.db.rows(QStringLiteral("select tegevus, ridu from logi where tabel = 'SOOGIPAEVAD' order by id"));
+    };
+    const size_t before = journalRows().size();
+
+    m.presenter.answers = {mrYes};
+    QCOMPARE(m.days.generateForSelected(), JobResult::Done);
+    auto rows = journalRows();
+    QCOMPARE(rows.size(), before + 1);
+    QCOMPARE(rows.back()[0].toString(), QStringLiteral("T"));
+    QCOMPARE(rows.back()[1].toInt(), 2 + 22); // two removed, every weekday of June added
+
+    // The 20th day refused: nothing of the run stays, the earlier days are back.
+    m.db.exec(QStringLiteral("create exception e_test 'Proovi keeld'"));
+    m.db.exec(QStringLiteral("create trigger soogipaevad_test for soogipaevad before insert as begin "
+                             "if (new.kuup = '2026-06-26') then exception e_test; end"));
+    m.presenter.answers = {mrYes};
+    QCOMPARE(m.days.generateForSelected(), JobResult::Failed);
+    QCOMPARE(m.presenter.errors.size(), qsizetype(1));
+    QVERIFY2(m.presenter.errors.front().contains(QStringLiteral("Proovi keeld")), qPrintable(m.presenter.errors.front()));
+    QCOMPARE(int(m.stored(1, kJune, kJune.addMonths(1)).size()), 22);
+    QCOMPARE(journalRows().size(), before + 1);
+    QCOMPARE(m.days.QPaevad.rowCount(), 22);
 }
 
 void TestEatingDays::selectedEaterOfAnEmptyListDoesNothing()

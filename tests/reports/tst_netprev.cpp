@@ -7,6 +7,7 @@
 #include "reports/PrintJob.h"
 #include "reports/netprev.h"
 #include "tests/fixtures/ScriptedPresenter.h"
+#include "tests/fixtures/WhenModal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -66,17 +67,6 @@ struct Preview {
         QTest::keyClicks(edit, text);
     }
 };
-
-// Runs `act` on the modal dialog as soon as it is shown.
-void whenModal(std::function<void(QWidget*)> act)
-{
-    QTimer::singleShot(0, [act] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            act(w);
-        else
-            whenModal(act);
-    });
-}
 
 // Saves through the file dialog under `path`, keeping the name the dialog proposed.
 // `labels` gets the dialog's captions.

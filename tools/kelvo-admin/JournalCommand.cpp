@@ -1,11 +1,12 @@
-// kelvo-admin journal: the journal of changes of a period, as lines or as a CSV file.
+// kelvo-admin journal: the journal of changes of a period, as lines or as a CSV file; its purge.
 
 #include "tools/kelvo-admin/Admin.h"
 
 #include "data/Journal.h"
 #include "data/database.h"
+#include "platform/report/ReportFile.h"
+#include "reports/JournalReport.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -28,17 +29,29 @@ QString valueText(const QString& v)
     return v.isNull() ? QStringLiteral("—") : v;
 }
 
-QString csvField(const QString& v)
+} // namespace
+
+namespace {
+
+// kelvo-admin journal purge --before AAAA-KK-PP
+int purgeCommand(const QStringList& args)
 {
-    QString s = v;
-    s.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + s + u'"';
+    const admin::Options options = admin::parseOptions(args, {{QStringLiteral("--before")}});
+    const QDate before = dayOf(options, QStringLiteral("--before"));
+    auto modul = admin::openDatabase();
+    const int rows = journal::purge(*modul, before);
+    admin::printOut(QStringLiteral("Muudatuste logist kustutati %1 rida, mis on kirjutatud enne %2.\n")
+                        .arg(rows)
+                        .arg(before.toString(QStringLiteral("dd.MM.yyyy"))));
+    return 0;
 }
 
 } // namespace
 
 int journalCommand(const QStringList& args)
 {
+    if (!args.isEmpty() && args.constFirst() == QLatin1String("purge"))
+        return purgeCommand(args.mid(1));
     const admin::Options options
         = admin::parseOptions(args, {{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--user"),
                                       QStringLiteral("--institution"), QStringLiteral("--csv")}});
@@ -50,74 +63,36 @@ int journalCommand(const QStringList& args)
     filter.user = options.value(QStringLiteral("--user"));
     if (options.has(QStringLiteral("--institution")))
         filter.institutionId = admin::institutionOf(options);
+    const QString csv = options.value(QStringLiteral("--csv"));
+    // A target that cannot be one is refused before the journal is read.
+    if (!csv.isEmpty())
+        report::checkReportTarget(csv);
     auto modul = admin::openDatabase();
     const std::vector<journal::Entry> entries = journal::read(*modul, filter);
     DModul = nullptr;
 
-    // One line per changed column, the row's own fields repeated, so that every line stands alone.
-    struct Line {
-        const journal::Entry& e;
-        QString column, oldValue, newValue;
-    };
-    std::vector<Line> lines;
-    for (const journal::Entry& e : entries) {
-        if (e.changes.empty())
-            lines.push_back({e, QString(), QString(), QString()});
-        for (const journal::Change& c : e.changes)
-            lines.push_back({e, c.column, c.oldValue, c.newValue});
-    }
-    const auto rowsText = [](const journal::Entry& e) { return e.rows >= 0 ? QString::number(e.rows) : QString(); };
-    const auto institutionText
-        = [](const journal::Entry& e) { return e.institutionId ? QString::number(e.institutionId) : QString(); };
-    const auto monthText = [](const journal::Entry& e) {
-        return e.month.isValid() ? e.month.toString(QStringLiteral("yyyy-MM")) : QString();
-    };
-
-    if (options.has(QStringLiteral("--csv"))) {
-        QString csv = QStringLiteral("Aeg;Kasutaja;Roll;Tabel;Rida;Tegevus;Asutus;Kuu;Ridu;Veerg;Vana;Uus\r\n");
-        for (const Line& l : lines) {
-            QStringList f{l.e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                          l.e.user,
-                          l.e.role,
-                          l.e.table,
-                          l.e.key,
-                          journal::actionText(l.e.action),
-                          institutionText(l.e),
-                          monthText(l.e),
-                          rowsText(l.e),
-                          l.column,
-                          l.oldValue,
-                          l.newValue};
-            for (QString& x : f)
-                x = csvField(x);
-            csv += f.join(u';') + QStringLiteral("\r\n");
-        }
-        QFile file(options.value(QStringLiteral("--csv")));
-        const QByteArray bytes = csv.toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-            || !file.flush()) {
-            admin::printErr(QStringLiteral("Faili %1 ei saanud kirjutada: %2\n")
-                                .arg(admin::field(file.fileName()), file.errorString()));
-            return 1;
-        }
+    if (!csv.isEmpty()) {
+        reports::saveJournalCsv(entries, reports::journalFilterText(filter), csv);
         admin::printOut(QStringLiteral("Muudatuste logist %1 rida salvestati faili %2.\n")
                             .arg(entries.size())
-                            .arg(admin::field(file.fileName())));
+                            .arg(admin::field(csv)));
         return 0;
     }
 
+    // One line per changed column, the row's own fields repeated, so that every line stands alone.
     QString out;
-    for (const Line& l : lines) {
+    for (const journal::Line& l : journal::linesOf(entries)) {
+        const auto text = [&l](journal::Column c) { return journal::fieldText(l, c); };
+        const auto orDash = [](const QString& v) { return v.isEmpty() ? QStringLiteral("—") : v; };
         out += QStringLiteral("%1  %2  %3  %4 %5  asutus %6  kuu %7")
-                   .arg(l.e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), admin::field(l.e.user),
-                        journal::actionText(l.e.action), l.e.table, admin::field(l.e.key),
-                        institutionText(l.e).isEmpty() ? QStringLiteral("—") : institutionText(l.e),
-                        monthText(l.e).isEmpty() ? QStringLiteral("—") : monthText(l.e));
-        if (l.e.rows >= 0)
-            out += QStringLiteral("  ridu %1").arg(l.e.rows);
-        if (!l.column.isEmpty())
+                   .arg(text(journal::When), admin::field(l.entry->user), text(journal::Action), l.entry->table,
+                        admin::field(l.entry->key), orDash(text(journal::Institution)), orDash(text(journal::Month)));
+        if (l.entry->rows >= 0)
+            out += QStringLiteral("  ridu %1").arg(l.entry->rows);
+        if (l.change)
             out += QStringLiteral("  %1: %2 → %3")
-                       .arg(l.column, admin::field(valueText(l.oldValue)), admin::field(valueText(l.newValue)));
+                       .arg(l.change->column, admin::field(valueText(l.change->oldValue)),
+                            admin::field(valueText(l.change->newValue)));
         out += u'\n';
     }
     if (entries.empty())
