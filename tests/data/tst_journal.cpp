@@ -121,8 +121,11 @@ void TstJournal::dayOfWork()
     // connection names the operating system's user.
     const QString user = d.db.scalar(QStringLiteral("select current_user from rdb$database")).toString().trimmed();
     QVERIFY(!user.isEmpty());
-    const QString person = signin::operatingSystemUser();
-    QVERIFY(!person.isEmpty() && person != user);
+    const QString person = d.modul.UserName;
+    if (TestDatabase::server().isEmpty())
+        QCOMPARE(person, signin::operatingSystemUser());
+    else
+        QCOMPARE(person, user);
 
     // A purchase typed, and its line changed.
     qint64 mark = d.lastId();
