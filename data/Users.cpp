@@ -262,13 +262,20 @@ void Session::setRole(const QString& name, const QString& role, bool securityUse
 
 void Session::setInstitutions(const QString& name, const QList<int>& ids)
 {
-    run(m_transaction, QStringLiteral("delete from KASUTAJA_ASUTUS where KASUTAJA = ?"), {name});
-    QList<int> done;
+    // Only what changes is written, so that the journal tells what was given and taken away.
+    QList<int> held;
+    for (const auto& r : rows(m_transaction, QStringLiteral("select ASUTUSID from KASUTAJA_ASUTUS where KASUTAJA = ?"),
+                              {name}))
+        held << r[0].toInt();
+    for (const int id : held)
+        if (!ids.contains(id))
+            run(m_transaction, QStringLiteral("delete from KASUTAJA_ASUTUS where KASUTAJA = ? and ASUTUSID = ?"),
+                {name, id});
     for (const int id : ids)
-        if (!done.contains(id)) {
+        if (!held.contains(id)) {
             run(m_transaction, QStringLiteral("insert into KASUTAJA_ASUTUS (KASUTAJA, ASUTUSID) values (?, ?)"),
                 {name, id});
-            done << id;
+            held << id;
         }
 }
 

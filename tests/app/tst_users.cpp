@@ -235,6 +235,17 @@ void TestUsers::roleAndInstitutionsChanged()
                  .toString(),
              QStringLiteral("2"));
 
+    // Only what changes is written: the journal tells the institution given and nothing else.
+    const qint64 mark = office.db.scalar(QStringLiteral("select coalesce(max(id), 0) from logi")).toLongLong();
+    check(dialog, {1, 2});
+    QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+    QVERIFY2(office.presenter.errors.isEmpty(), qPrintable(office.presenter.errors.join(u'\n')));
+    const auto journalled = office.db.rows(
+        QStringLiteral("select tegevus, asutusid from logi where id > ? and tabel = 'KASUTAJA_ASUTUS'"), {mark});
+    QCOMPARE(journalled.size(), size_t(1));
+    QCOMPARE(journalled[0][0].toString(), QStringLiteral("I"));
+    QCOMPARE(journalled[0][1].toInt(), 1);
+
     // None ticked: said so, and stored so.
     check(dialog, {});
     QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
