@@ -427,10 +427,10 @@ void TstJournal::adminJournal()
     QVERIFY2(r.code == 0, qPrintable(r.err));
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4); // rows 1 and 3 one column each, row 2 two
-    QCOMPARE(lines[0], QStringLiteral("2024-03-04 09:00:00  MARI  lisatud  OST_M ID=101  asutus 1  kuu 2024-03  "
+    QCOMPARE(lines[0], QStringLiteral("2024-03-04 09:00:00  MARI (raamatupidaja)  lisatud  OST_M ID=101  asutus 1  kuu 2024-03  "
                                       "FIRMA: — → ")
                            + journaltest::awkwardValue());
-    QCOMPARE(lines[2], QStringLiteral("2024-03-04 10:00:00  MARI  muudetud  OST_D MASTER=101 KAUP=12  asutus 1  "
+    QCOMPARE(lines[2], QStringLiteral("2024-03-04 10:00:00  MARI (raamatupidaja)  muudetud  OST_D MASTER=101 KAUP=12  asutus 1  "
                                       "kuu 2024-03  KOGUS: 2.000 → 3.000"));
 
     r = runAdmin(dir, march + QStringList{QStringLiteral("--user"), QStringLiteral("JÜRI")});

@@ -84,9 +84,12 @@ int journalCommand(const QStringList& args)
     for (const journal::Line& l : journal::linesOf(entries)) {
         const auto text = [&l](journal::Column c) { return journal::fieldText(l, c); };
         const auto orDash = [](const QString& v) { return v.isEmpty() ? QStringLiteral("—") : v; };
+        const QString role = text(journal::Role);
+        const QString who
+            = admin::field(l.entry->user) + (role.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(role));
         out += QStringLiteral("%1  %2  %3  %4 %5  asutus %6  kuu %7")
-                   .arg(text(journal::When), admin::field(l.entry->user), text(journal::Action), l.entry->table,
-                        admin::field(l.entry->key), orDash(text(journal::Institution)), orDash(text(journal::Month)));
+                   .arg(text(journal::When), who, text(journal::Action), l.entry->table, admin::field(l.entry->key),
+                        orDash(text(journal::Institution)), orDash(text(journal::Month)));
         if (l.entry->rows >= 0)
             out += QStringLiteral("  ridu %1").arg(l.entry->rows);
         if (l.change)
