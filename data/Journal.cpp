@@ -1,5 +1,6 @@
 #include "data/Journal.h"
 
+#include "data/Users.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -175,16 +176,6 @@ QString actionText(const QString& action)
     return action;
 }
 
-QString roleText(const QString& role)
-{
-    if (role == u"KELVO_HALDUR")
-        return QStringLiteral("haldur");
-    if (role == u"KELVO_RAAMATUPIDAJA")
-        return QStringLiteral("raamatupidaja");
-    if (role == u"KELVO_KOKK")
-        return QStringLiteral("kokk");
-    return role;
-}
 
 std::vector<Line> linesOf(const std::vector<Entry>& entries)
 {
@@ -215,7 +206,7 @@ QString fieldText(const Line& line, Column column)
     case User:
         return e.user;
     case Role:
-        return roleText(e.role);
+        return users::roleWord(e.role);
     case Table:
         return e.table;
     case Key:

@@ -75,9 +75,6 @@ std::vector<Change> changesOf(const QString& text);
 // I, U, D, T, P in words.
 QString actionText(const QString& action);
 
-// The program's roles in words ("haldur", "raamatupidaja", "kokk"); another role as it is named.
-QString roleText(const QString& role);
-
 // The journal as a table, the same in the window, on paper, in CSV and in kelvo-admin: one line
 // per changed column with its row's own fields repeated, so that every line stands alone; a row
 // without changed columns (a job's run, a purge) is one line.
