@@ -311,6 +311,53 @@ void benchFee()
 
 // --- 3. The purchases window and the opening balance
 
+// The opening balance writes a line per foodstuff: its time should grow with them, not faster.
+double benchOpeningBalance(int foodCount)
+{
+    double balance = 0;
+    {
+        Kitchen k;
+        k.foods(foodCount);
+        // An opening line per foodstuff, 15 purchase lines and 24 outgoing lines per foodstuff in
+        // February.
+        k.purchases(kFebruary, 1, 150, 15 * foodCount, foodCount, true);
+        k.outgoing(kFebruary, 1, 40, 24 * foodCount, foodCount);
+        k.purchases(kMarch, 1000, 1, 10, foodCount, false);
+        k.openModule();
+        k.select(kMarch);
+        TDModul& m = *k.modul;
+        const auto reset = [&] {
+            m.QOstM.close();
+            for (const char* sql : {"delete from ost_d where master in (select id from ost_m where laojaak = 1 and kuup = '2024-03-01')",
+                                    "delete from ost_m where laojaak = 1 and kuup = '2024-03-01'"})
+                m.IBConn.attachment().executeImmediate(m.Trans.current(), QString::fromLatin1(sql));
+            m.Trans.autoCommit();
+        };
+        int lines = 0;
+        const int asked = YesPresenter::instance->questions;
+        balance = bestOf(3, [&] {
+            reset();
+            m.QOstM.open(); // asks, computes and commits
+        });
+        {
+            fb::Attachment a = fb::Attachment::attach(k.path);
+            fb::Transaction tra(a);
+            fb::Statement st(tra, QStringLiteral("select count(*) from ost_d join ost_m on master = id where laojaak = 1 and kuup = '2024-03-01'"));
+            fb::Cursor c = st.open(tra);
+            c.next();
+            lines = c.value(0).toInt();
+            c.close();
+            tra.commit();
+        }
+        m.QOstM.close();
+        out << QStringLiteral("  (%1 opening balance lines written; computed in %2 of 3 runs)\n")
+                   .arg(lines)
+                   .arg(YesPresenter::instance->questions - asked);
+        line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
+    }
+    return balance;
+}
+
 void benchPurchases()
 {
     out << "3. Purchases window: 200 documents, 4,000 lines\n";
@@ -363,45 +410,10 @@ void benchPurchases()
     }
 
     out << "   Opening balance from the month before: 500 foodstuffs, 20,000 lines\n";
-    {
-        Kitchen k;
-        k.foods(500);
-        // 500 opening lines, 7,500 purchase lines and 12,000 outgoing lines in February.
-        k.purchases(kFebruary, 1, 150, 7500, 500, true);
-        k.outgoing(kFebruary, 1, 40, 12000, 500);
-        k.purchases(kMarch, 1000, 1, 10, 500, false);
-        k.openModule();
-        k.select(kMarch);
-        TDModul& m = *k.modul;
-        const auto reset = [&] {
-            m.QOstM.close();
-            for (const char* sql : {"delete from ost_d where master in (select id from ost_m where laojaak = 1 and kuup = '2024-03-01')",
-                                    "delete from ost_m where laojaak = 1 and kuup = '2024-03-01'"})
-                m.IBConn.attachment().executeImmediate(m.Trans.current(), QString::fromLatin1(sql));
-            m.Trans.autoCommit();
-        };
-        int lines = 0;
-        const int asked = YesPresenter::instance->questions;
-        const double balance = bestOf(3, [&] {
-            reset();
-            m.QOstM.open(); // asks, computes and commits
-        });
-        {
-            fb::Attachment a = fb::Attachment::attach(k.path);
-            fb::Transaction tra(a);
-            fb::Statement st(tra, QStringLiteral("select count(*) from ost_d join ost_m on master = id where laojaak = 1 and kuup = '2024-03-01'"));
-            fb::Cursor c = st.open(tra);
-            c.next();
-            lines = c.value(0).toInt();
-            c.close();
-            tra.commit();
-        }
-        m.QOstM.close();
-        out << QStringLiteral("  (%1 opening balance lines written; computed in %2 of 3 runs)\n")
-                   .arg(lines)
-                   .arg(YesPresenter::instance->questions - asked);
-        line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
-    }
+    const double base = benchOpeningBalance(500);
+    out << "   Opening balance from the month before: 2,000 foodstuffs, 80,000 lines\n";
+    const double large = benchOpeningBalance(2000);
+    line(QStringLiteral("2,000 against 500 foodstuffs:"), large, QStringLiteral("%1x, linear is 4x").arg(large / std::max(0.001, base), 0, 'f', 2));
 }
 
 // --- 4. The month's calculation
