@@ -537,27 +537,8 @@ MonthFigures calcMonth(int eaters, int purchaseLines, int outgoingLines, int run
     return f;
 }
 
-void benchCalculation()
+void benchGeneration()
 {
-    out << "4. Calculation of March: 400 foodstuffs, eating days on every weekday\n";
-    const MonthFigures base = calcMonth(1000, 5000, 20000, 3);
-    line(QStringLiteral("1,000 eaters, 5,000 + 20,000 lines:"), base.calc, QStringLiteral("target < 3000 ms"));
-    line(QStringLiteral("  engine alone, same reads and writes:"), base.engine,
-         QStringLiteral("ratio %1x, aim < 2x").arg(base.calc / base.engine, 0, 'f', 2));
-    line(QStringLiteral("  of which the fee procedure:"), base.fee, QStringLiteral("part of both"));
-    line(QStringLiteral("  calculation less the fee procedure:"), base.calc - base.fee,
-         QStringLiteral("engine less fee %1 ms, ratio %2x")
-             .arg(base.engine - base.fee, 0, 'f', 1)
-             .arg((base.calc - base.fee) / std::max(0.001, base.engine - base.fee), 0, 'f', 2));
-    const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
-    line(QStringLiteral("2,000 eaters:"), eaters.calc,
-         QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
-    line(QStringLiteral("  engine alone / of which fee:"), eaters.engine, QStringLiteral("fee %1 ms").arg(eaters.fee, 0, 'f', 1));
-    const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
-    line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
-         QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
-    line(QStringLiteral("  engine alone / of which fee:"), lines.engine, QStringLiteral("fee %1 ms").arg(lines.fee, 0, 'f', 1));
-
     out << "   Eating days for all new eaters, 1,000 eaters, April\n";
     Kitchen k;
     k.eaters(1000, 10, true);
@@ -580,6 +561,30 @@ void benchCalculation()
     c.close();
     tra.commit();
     line(QStringLiteral("generation for all new eaters (one run):"), generated, QStringLiteral("target < 2000 ms"));
+}
+
+void benchCalculation()
+{
+    out << "4. Calculation of March: 400 foodstuffs, eating days on every weekday\n";
+    const MonthFigures base = calcMonth(1000, 5000, 20000, 3);
+    line(QStringLiteral("1,000 eaters, 5,000 + 20,000 lines:"), base.calc, QStringLiteral("target < 3000 ms"));
+    line(QStringLiteral("  engine alone, same reads and writes:"), base.engine,
+         QStringLiteral("ratio %1x, aim < 2x").arg(base.calc / base.engine, 0, 'f', 2));
+    line(QStringLiteral("  of which the fee procedure:"), base.fee, QStringLiteral("part of both"));
+    line(QStringLiteral("  calculation less the fee procedure:"), base.calc - base.fee,
+         QStringLiteral("engine less fee %1 ms, ratio %2x")
+             .arg(base.engine - base.fee, 0, 'f', 1)
+             .arg((base.calc - base.fee) / std::max(0.001, base.engine - base.fee), 0, 'f', 2));
+    const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
+    line(QStringLiteral("2,000 eaters:"), eaters.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), eaters.engine, QStringLiteral("fee %1 ms").arg(eaters.fee, 0, 'f', 1));
+    const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
+    line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), lines.engine, QStringLiteral("fee %1 ms").arg(lines.fee, 0, 'f', 1));
+
+    benchGeneration();
 }
 
 // --- 5. The food money report
@@ -739,6 +744,8 @@ int main(int argc, char** argv)
             benchPurchases();
         else if (s == u"calc")
             benchCalculation();
+        else if (s == u"generation")
+            benchGeneration();
         else if (s == u"admin")
             benchAdminCalculation();
         else if (s == u"report") {
