@@ -311,6 +311,53 @@ void benchFee()
 
 // --- 3. The purchases window and the opening balance
 
+// The opening balance writes a line per foodstuff: its time should grow with them, not faster.
+double benchOpeningBalance(int foodCount)
+{
+    double balance = 0;
+    {
+        Kitchen k;
+        k.foods(foodCount);
+        // An opening line per foodstuff, 15 purchase lines and 24 outgoing lines per foodstuff in
+        // February.
+        k.purchases(kFebruary, 1, 150, 15 * foodCount, foodCount, true);
+        k.outgoing(kFebruary, 1, 40, 24 * foodCount, foodCount);
+        k.purchases(kMarch, 1000, 1, 10, foodCount, false);
+        k.openModule();
+        k.select(kMarch);
+        TDModul& m = *k.modul;
+        const auto reset = [&] {
+            m.QOstM.close();
+            for (const char* sql : {"delete from ost_d where master in (select id from ost_m where laojaak = 1 and kuup = '2024-03-01')",
+                                    "delete from ost_m where laojaak = 1 and kuup = '2024-03-01'"})
+                m.IBConn.attachment().executeImmediate(m.Trans.current(), QString::fromLatin1(sql));
+            m.Trans.autoCommit();
+        };
+        int lines = 0;
+        const int asked = YesPresenter::instance->questions;
+        balance = bestOf(3, [&] {
+            reset();
+            m.QOstM.open(); // asks, computes and commits
+        });
+        {
+            fb::Attachment a = fb::Attachment::attach(k.path);
+            fb::Transaction tra(a);
+            fb::Statement st(tra, QStringLiteral("select count(*) from ost_d join ost_m on master = id where laojaak = 1 and kuup = '2024-03-01'"));
+            fb::Cursor c = st.open(tra);
+            c.next();
+            lines = c.value(0).toInt();
+            c.close();
+            tra.commit();
+        }
+        m.QOstM.close();
+        out << QStringLiteral("  (%1 opening balance lines written; computed in %2 of 3 runs)\n")
+                   .arg(lines)
+                   .arg(YesPresenter::instance->questions - asked);
+        line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
+    }
+    return balance;
+}
+
 void benchPurchases()
 {
     out << "3. Purchases window: 200 documents, 4,000 lines\n";
@@ -363,45 +410,10 @@ void benchPurchases()
     }
 
     out << "   Opening balance from the month before: 500 foodstuffs, 20,000 lines\n";
-    {
-        Kitchen k;
-        k.foods(500);
-        // 500 opening lines, 7,500 purchase lines and 12,000 outgoing lines in February.
-        k.purchases(kFebruary, 1, 150, 7500, 500, true);
-        k.outgoing(kFebruary, 1, 40, 12000, 500);
-        k.purchases(kMarch, 1000, 1, 10, 500, false);
-        k.openModule();
-        k.select(kMarch);
-        TDModul& m = *k.modul;
-        const auto reset = [&] {
-            m.QOstM.close();
-            for (const char* sql : {"delete from ost_d where master in (select id from ost_m where laojaak = 1 and kuup = '2024-03-01')",
-                                    "delete from ost_m where laojaak = 1 and kuup = '2024-03-01'"})
-                m.IBConn.attachment().executeImmediate(m.Trans.current(), QString::fromLatin1(sql));
-            m.Trans.autoCommit();
-        };
-        int lines = 0;
-        const int asked = YesPresenter::instance->questions;
-        const double balance = bestOf(3, [&] {
-            reset();
-            m.QOstM.open(); // asks, computes and commits
-        });
-        {
-            fb::Attachment a = fb::Attachment::attach(k.path);
-            fb::Transaction tra(a);
-            fb::Statement st(tra, QStringLiteral("select count(*) from ost_d join ost_m on master = id where laojaak = 1 and kuup = '2024-03-01'"));
-            fb::Cursor c = st.open(tra);
-            c.next();
-            lines = c.value(0).toInt();
-            c.close();
-            tra.commit();
-        }
-        m.QOstM.close();
-        out << QStringLiteral("  (%1 opening balance lines written; computed in %2 of 3 runs)\n")
-                   .arg(lines)
-                   .arg(YesPresenter::instance->questions - asked);
-        line(QStringLiteral("opening balance computed and stored:"), balance, QStringLiteral("target < 2000 ms"));
-    }
+    const double base = benchOpeningBalance(500);
+    out << "   Opening balance from the month before: 2,000 foodstuffs, 80,000 lines\n";
+    const double large = benchOpeningBalance(2000);
+    line(QStringLiteral("2,000 against 500 foodstuffs:"), large, QStringLiteral("%1x, linear is 4x").arg(large / std::max(0.001, base), 0, 'f', 2));
 }
 
 // --- 4. The month's calculation
@@ -525,27 +537,8 @@ MonthFigures calcMonth(int eaters, int purchaseLines, int outgoingLines, int run
     return f;
 }
 
-void benchCalculation()
+void benchGeneration()
 {
-    out << "4. Calculation of March: 400 foodstuffs, eating days on every weekday\n";
-    const MonthFigures base = calcMonth(1000, 5000, 20000, 3);
-    line(QStringLiteral("1,000 eaters, 5,000 + 20,000 lines:"), base.calc, QStringLiteral("target < 3000 ms"));
-    line(QStringLiteral("  engine alone, same reads and writes:"), base.engine,
-         QStringLiteral("ratio %1x, aim < 2x").arg(base.calc / base.engine, 0, 'f', 2));
-    line(QStringLiteral("  of which the fee procedure:"), base.fee, QStringLiteral("part of both"));
-    line(QStringLiteral("  calculation less the fee procedure:"), base.calc - base.fee,
-         QStringLiteral("engine less fee %1 ms, ratio %2x")
-             .arg(base.engine - base.fee, 0, 'f', 1)
-             .arg((base.calc - base.fee) / std::max(0.001, base.engine - base.fee), 0, 'f', 2));
-    const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
-    line(QStringLiteral("2,000 eaters:"), eaters.calc,
-         QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
-    line(QStringLiteral("  engine alone / of which fee:"), eaters.engine, QStringLiteral("fee %1 ms").arg(eaters.fee, 0, 'f', 1));
-    const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
-    line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
-         QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
-    line(QStringLiteral("  engine alone / of which fee:"), lines.engine, QStringLiteral("fee %1 ms").arg(lines.fee, 0, 'f', 1));
-
     out << "   Eating days for all new eaters, 1,000 eaters, April\n";
     Kitchen k;
     k.eaters(1000, 10, true);
@@ -568,6 +561,30 @@ void benchCalculation()
     c.close();
     tra.commit();
     line(QStringLiteral("generation for all new eaters (one run):"), generated, QStringLiteral("target < 2000 ms"));
+}
+
+void benchCalculation()
+{
+    out << "4. Calculation of March: 400 foodstuffs, eating days on every weekday\n";
+    const MonthFigures base = calcMonth(1000, 5000, 20000, 3);
+    line(QStringLiteral("1,000 eaters, 5,000 + 20,000 lines:"), base.calc, QStringLiteral("target < 3000 ms"));
+    line(QStringLiteral("  engine alone, same reads and writes:"), base.engine,
+         QStringLiteral("ratio %1x, aim < 2x").arg(base.calc / base.engine, 0, 'f', 2));
+    line(QStringLiteral("  of which the fee procedure:"), base.fee, QStringLiteral("part of both"));
+    line(QStringLiteral("  calculation less the fee procedure:"), base.calc - base.fee,
+         QStringLiteral("engine less fee %1 ms, ratio %2x")
+             .arg(base.engine - base.fee, 0, 'f', 1)
+             .arg((base.calc - base.fee) / std::max(0.001, base.engine - base.fee), 0, 'f', 2));
+    const MonthFigures eaters = calcMonth(2000, 5000, 20000, 2);
+    line(QStringLiteral("2,000 eaters:"), eaters.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(eaters.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), eaters.engine, QStringLiteral("fee %1 ms").arg(eaters.fee, 0, 'f', 1));
+    const MonthFigures lines = calcMonth(1000, 10000, 40000, 2);
+    line(QStringLiteral("10,000 + 40,000 lines:"), lines.calc,
+         QStringLiteral("%1x the base, at most about 2x").arg(lines.calc / base.calc, 0, 'f', 2));
+    line(QStringLiteral("  engine alone / of which fee:"), lines.engine, QStringLiteral("fee %1 ms").arg(lines.fee, 0, 'f', 1));
+
+    benchGeneration();
 }
 
 // --- 5. The food money report
@@ -727,6 +744,8 @@ int main(int argc, char** argv)
             benchPurchases();
         else if (s == u"calc")
             benchCalculation();
+        else if (s == u"generation")
+            benchGeneration();
         else if (s == u"admin")
             benchAdminCalculation();
         else if (s == u"report") {

@@ -144,6 +144,14 @@ private:
     void compute()
     {
         m.QOstD.open();
+        // The document's total rule sums every stored line: run after each of thousands of lines
+        // it would make the job grow with their square. It runs once, after the last line.
+        std::function<void(DataSet&)> totalRule = std::exchange(m.QOstD.afterPost, nullptr);
+        struct Restore {
+            DataSet& lines;
+            std::function<void(DataSet&)>& rule;
+            ~Restore() { lines.afterPost = std::move(rule); }
+        } restore{m.QOstD, totalRule};
         const QDate thisMonth = m.monthStart();
         const QDate previousMonth = thisMonth.addMonths(-1);
 
@@ -173,6 +181,8 @@ private:
         if (!group.foodstuff.isEmpty())
             writeLine(group);
         rows.close();
+        if (m_lines > 0 && totalRule)
+            totalRule(m.QOstD);
 
         document.setValue(QStringLiteral("SUMMA"), m_total);
         document.post();

@@ -254,6 +254,7 @@ const std::vector<Step>& steps()
         {308, [] { return resourceText(QStringLiteral(":/sql/steps/308_kuu_kinni.sql")); }},
         {309, [] { return resourceText(QStringLiteral(":/sql/steps/309_kasutajad.sql")); }},
         {310, [] { return resourceText(QStringLiteral(":/sql/steps/310_logi.sql")); }},
+        {311, [] { return resourceText(QStringLiteral(":/sql/steps/311_soogipaevad.sql")); }},
     };
     return all;
 }

@@ -110,6 +110,20 @@ void EatingDays::generateDefault()
     }
 }
 
+int EatingDays::generateInServer(const QVariant& eater)
+{
+    ScratchQuery& q = m_modul.Query1;
+    q.clear();
+    q.setSql(QStringLiteral("select read from soogipaevad_genereeri(:asutus, :kuup1, :kuup2, :laps)"));
+    q.setParam(QStringLiteral("asutus"), m_modul.InstitutionId);
+    q.setParam(QStringLiteral("kuup1"), m_modul.monthStart());
+    q.setParam(QStringLiteral("kuup2"), m_modul.monthEnd());
+    q.setParam(QStringLiteral("laps"), eater);
+    const int written = q.run() ? q.value(QStringLiteral("READ")).toInt() : 0;
+    q.unprepare();
+    return written;
+}
+
 JobResult EatingDays::generateForSelected()
 {
     const DataSet* eaters = eaterList();
@@ -151,7 +165,7 @@ JobResult EatingDays::generateForSelected()
                 q.execute();
                 q.unprepare();
             }
-            generateDefault();
+            generateInServer(eaters->value(QStringLiteral("ID")).toInt());
             journal::endJob(m_modul);
             work.commit();
         } catch (...) {
@@ -196,10 +210,10 @@ JobResult EatingDays::generateForAllNew()
                               QStringLiteral("Söögikordade genereerimine uutele sööjatele"));
             if (!QPaevad.isActive())
                 QPaevad.open(); // opens the eaters list first
-            DataSet& eaters = *eaterList();
-            for (eaters.first(); !eaters.eof(); eaters.next())
-                if (QPaevad.isEmpty())
-                    generateDefault();
+            // An eater just typed in is stored first, so that the server sees the patterns shown.
+            eaterList()->checkBrowseMode();
+            QPaevad.checkBrowseMode();
+            generateInServer(QVariant());
             journal::endJob(m_modul);
             work.commit();
         } catch (...) {
@@ -208,6 +222,7 @@ JobResult EatingDays::generateForAllNew()
             throw;
         }
         result = JobResult::Done;
+        QPaevad.refresh();
         eaterList()->first();
     } catch (const Abort&) {
         // The rule that refused has said why; the unit of work is undone.

@@ -20,7 +20,8 @@ public:
     DataSet QPaevad;
     DataSource DPaevad;
 
-    // Appends the default days of the current eater for the current month to QPaevad.
+    // Appends the default days of the current eater for the current month to QPaevad, a row at a
+    // time; the jobs below have the server write the same rows in one call.
     void generateDefault();
 
     // For the eater selected in the list: asks before replacing the eater's days of the month.
@@ -35,6 +36,9 @@ private:
     void QPaevadBeforeOpen(DataSet& ds);
     void QPaevadBeforePost(DataSet& ds);
     DataSet* eaterList() const;
+    // The default days of the month for the eater, or for every eater of the institution, who has
+    // none yet; returns the rows written.
+    int generateInServer(const QVariant& eater);
 
     TDModul& m_modul;
     DataSource& m_eaters;

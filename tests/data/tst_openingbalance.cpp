@@ -135,6 +135,8 @@ private slots:
     void askedOnlyWithoutOne();
     void carriesWhatTheStockProcedureValues_data();
     void carriesWhatTheStockProcedureValues();
+    void totalSummedOnceAfterTheLines_data();
+    void totalSummedOnceAfterTheLines();
     void databaseErrorLeavesNothing();
     void adminComputesOnce();
 };
@@ -281,6 +283,44 @@ void TestOpeningBalance::carriesWhatTheStockProcedureValues()
         QVERIFY2(std::abs(r[2].toDouble() - value) <= 0.005 + 1e-9,
                  qPrintable(QStringLiteral("%1: %2 / %3").arg(food).arg(r[2].toDouble()).arg(value)));
     }
+}
+
+void TestOpeningBalance::totalSummedOnceAfterTheLines_data()
+{
+    carriesWhatTheStockProcedureValues_data();
+}
+
+// Summing the stored lines after each line made the job grow with the square of the foodstuffs:
+// the document's total rule runs once, after the last line, and the total is still the sum of
+// the stored lines to the cent, as the rule and the purchases window show it.
+void TestOpeningBalance::totalSummedOnceAfterTheLines()
+{
+    QFETCH(quint32, seed);
+    Module m;
+    for (const QString& movement : generatedFebruary(seed, 100))
+        m.add(movement);
+    int summed = 0;
+    m.modul.QOstD.afterPost = [&summed, rule = m.modul.QOstD.afterPost](DataSet& ds) {
+        ++summed;
+        rule(ds);
+    };
+    QStringList shown;
+    QObject::connect(&m.modul, &TDModul::documentTotalChanged, [&](const QString& t) { shown << t; });
+
+    m.modul.QOstM.open();
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
+    QVERIFY(m.lines().size() > 90);
+    QCOMPARE(summed, 1);
+    const auto doc = m.db.rows(QStringLiteral("select id, summa from ost_m where laojaak = 1 and kuup = '2024-03-01'"));
+    QCOMPARE(int(doc.size()), 1);
+    const QString stored = QString::number(doc[0][1].toDouble(), 'f', 2);
+    const QVariant lines = m.db.scalar(QStringLiteral("select cast(sum(hind) as numeric(15, 2)) from ost_d where master = ?"),
+                                       {doc[0][0]});
+    QCOMPARE(stored, QString::number(lines.toDouble(), 'f', 2));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(QString::number(shown[0].toDouble(), 'f', 2), stored);
+    // The rule is the lines' own again once the job is over.
+    QVERIFY(m.modul.QOstD.afterPost);
 }
 
 void TestOpeningBalance::databaseErrorLeavesNothing()

@@ -67,6 +67,42 @@ struct Month {
 
 const QDate kJune(2026, 6, 1); // a Monday; 30 days
 
+// Every meal pattern with every weekday pattern, as eaters of both institutions; every fifth of
+// the first institution already has a day in the month. Returns the eaters with days.
+std::vector<int> everyPattern(Month& m, QDate month)
+{
+    const QStringList meals = {QString(), "", "H", "HL", "HLOÕ", "hlo", "ÕHÕ", "HLOU", "LÕ", "Õ"};
+    const QStringList weekdays = {QString(), "", "ETKNR", "etknr", "LP", "PETKNRL", "RREX", "EkN", "P"};
+    std::vector<int> withDays;
+    int id = 100;
+    for (const QString& meal : meals)
+        for (const QString& weekday : weekdays) {
+            ++id;
+            const int institution = id % 7 == 0 ? 2 : 1;
+            m.eater(id, QStringLiteral("Sööja %1").arg(id), meal, weekday, institution);
+            if (institution == 1 && id % 5 == 0) {
+                m.eats(id, month.addDays(id % 28), "0011");
+                withDays.push_back(id);
+            }
+        }
+    return withDays;
+}
+
+// Every stored row as "eater date HLOU".
+QStringList allDays(TestDatabase& db)
+{
+    QStringList out;
+    for (const auto& r : db.rows(QStringLiteral("select lapsid, kuup, h, l, o, u from soogipaevad order by lapsid, kuup")))
+        out << QStringLiteral("%1 %2 %3%4%5%6")
+                   .arg(r[0].toInt())
+                   .arg(r[1].toDate().toString(Qt::ISODate))
+                   .arg(r[2].toInt())
+                   .arg(r[3].toInt())
+                   .arg(r[4].toInt())
+                   .arg(r[5].toInt());
+    return out;
+}
+
 } // namespace
 
 class TestEatingDays : public QObject {
@@ -82,6 +118,8 @@ private slots:
     void allNewEatersLeavesEatersWithDaysAlone();
     void allNewEatersRollsBackOnError();
     void allNewEatersDeclinedOrNobody();
+    void serverWritesWhatTheDatasetWrote_data();
+    void serverWritesWhatTheDatasetWrote();
 };
 
 void TestEatingDays::defaultDaysFollowThePatterns_data()
@@ -307,6 +345,49 @@ void TestEatingDays::allNewEatersDeclinedOrNobody()
     QCOMPARE(empty.days.generateForAllNew(), JobResult::Done);
     QCOMPARE(empty.db.scalar(QStringLiteral("select count(*) from soogipaevad")).toInt(), 0);
     QVERIFY(empty.presenter.errors.isEmpty());
+}
+
+void TestEatingDays::serverWritesWhatTheDatasetWrote_data()
+{
+    QTest::addColumn<QDate>("month");
+    for (QDate month : {kJune, QDate(2024, 2, 1), QDate(2026, 2, 1), QDate(2025, 12, 1), QDate(2024, 9, 1)})
+        QTest::addRow("%s", qPrintable(month.toString(QStringLiteral("yyyy-MM")))) << month;
+}
+
+// The jobs have the server write the days; the dataset's way, a row at a time, is what they are
+// held to: the same months give the same rows, the days already stored left as they are.
+void TestEatingDays::serverWritesWhatTheDatasetWrote()
+{
+    QFETCH(QDate, month);
+    Month before;
+    const std::vector<int> withDays = everyPattern(before, month);
+    before.open(1, month.month(), month.year());
+    DataSet& list = before.modul.QLapsedSel;
+    for (list.first(); !list.eof(); list.next())
+        if (before.days.QPaevad.isEmpty())
+            before.days.generateDefault();
+    // One eater's days replaced: deleted, then generated again.
+    const int replaced = withDays.front();
+    before.db.exec(QStringLiteral("delete from soogipaevad where lapsid = ?"), {replaced});
+    for (list.first(); list.value(QStringLiteral("ID")).toInt() != replaced; list.next()) {
+    }
+    before.days.generateDefault();
+
+    Month after;
+    everyPattern(after, month);
+    after.open(1, month.month(), month.year());
+    after.presenter.answers = {mrYes};
+    QCOMPARE(after.days.generateForAllNew(), JobResult::Done);
+    DataSet& shown = after.modul.QLapsedSel;
+    for (shown.first(); shown.value(QStringLiteral("ID")).toInt() != replaced; shown.next()) {
+    }
+    after.presenter.answers = {mrYes};
+    QCOMPARE(after.days.generateForSelected(), JobResult::Done);
+    QVERIFY2(after.presenter.errors.isEmpty(), qPrintable(after.presenter.errors.join(u'\n')));
+
+    const QStringList expected = allDays(before.db);
+    QVERIFY(expected.size() > 500);
+    QCOMPARE(allDays(after.db), expected);
 }
 
 QTEST_GUILESS_MAIN(TestEatingDays)
