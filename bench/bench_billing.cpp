@@ -10,6 +10,7 @@
 // The database has forced writes on, as the users' databases have.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchTimer.h"
 #include "platform/messages/Messages.h"
 #include "billing/BankImport.h"
@@ -90,26 +91,6 @@ void fillMonth(const QString& path, const QString& ini, int eaters)
                       {id, d});
     }
     b.commit();
-}
-
-// The process's peak resident memory so far, in MB.
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : status.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').constFirst().toDouble() / 1024;
-    return -1;
-}
-
-// Starts the peak over from what the process holds now: making the database is not counted.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        qFatal("cannot reset the peak memory");
 }
 
 int statementsMemory(TDModul& modul, const QString& pdf, int eaters, bool whole)
