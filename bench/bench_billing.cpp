@@ -4,9 +4,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_billing
 //
+// With --memory EATERS [whole]: the peak memory of the statements of that many eaters written as
+// one PDF page by page (or, with whole, laid out whole first as the preview holds them).
+//
 // The database has forced writes on, as the users' databases have.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchTimer.h"
 #include "platform/messages/Messages.h"
 #include "billing/BankImport.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -66,33 +71,63 @@ void writeStatement(const QString& path)
     f.write(xml.toUtf8());
 }
 
+// The month: eaters with fees, debts and a meal every weekday, forced writes on.
+void fillMonth(const QString& path, const QString& ini, int eaters)
+{
+    fb::Attachment att = schema::createDatabase(path, {});
+    writeIni(ini, path);
+    Batch b(att);
+    b.run(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"), {});
+    for (int id = 1; id <= eaters; ++id) {
+        b.run(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                             "values (?, 1, ?, ?, 'HLO', 'ETKNR', 0)"),
+              {id, QStringLiteral("Sööja %1").arg(id), QStringLiteral("R%1").arg(id % 12)});
+        b.run(QStringLiteral(
+                  "insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (?, ?, 41.25, 0, 20, 3.10)"),
+              {id, kMarch});
+        for (QDate d = kMarch; d < kMarch.addMonths(1); d = d.addDays(1))
+            if (d.dayOfWeek() <= 5)
+                b.run(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 1, 0)"),
+                      {id, d});
+    }
+    b.commit();
+}
+
+int statementsMemory(TDModul& modul, const QString& pdf, int eaters, bool whole)
+{
+    resetPeak();
+    const double base = peakMb();
+    int pages = 0;
+    if (whole) {
+        const report::Document d = billing::makeStatements(modul);
+        report::savePdf(d, pdf);
+        pages = d.pageCount();
+    } else {
+        pages = billing::saveStatementsPdf(modul, pdf);
+    }
+    QTextStream(stdout) << QStringLiteral("statements, %1 eaters, %2: %3 pages, %4 MB PDF; peak %5 MB (%6 MB before)\n")
+                               .arg(eaters)
+                               .arg(whole ? QStringLiteral("pages held whole") : QStringLiteral("page by page"))
+                               .arg(pages)
+                               .arg(QFileInfo(pdf).size() / 1048576.0, 0, 'f', 1)
+                               .arg(peakMb(), 0, 'f', 1)
+                               .arg(base, 0, 'f', 1);
+    return pages == eaters ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const bool memory = argc > 2 && QByteArray(argv[1]) == "--memory";
+    const int eaters = memory ? QString::fromLocal8Bit(argv[2]).toInt() : kEaters;
     Quiet quiet;
     setMessagePresenter(&quiet);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kelvo.gdb"));
     const QString ini = dir.filePath(QStringLiteral("kelvo.ini"));
-    {
-        fb::Attachment att = schema::createDatabase(path, {});
-        writeIni(ini, path);
-        Batch b(att);
-        b.run(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"), {});
-        for (int id = 1; id <= kEaters; ++id) {
-            b.run(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
-                                 "values (?, 1, ?, ?, 'HLO', 'ETKNR', 0)"),
-                  {id, QStringLiteral("Sööja %1").arg(id), QStringLiteral("R%1").arg(id % 12)});
-            b.run(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (?, ?, 41.25, 0, 20, 3.10)"),
-                  {id, kMarch});
-            for (QDate d = kMarch; d < kMarch.addMonths(1); d = d.addDays(1))
-                if (d.dayOfWeek() <= 5)
-                    b.run(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 1, 0)"), {id, d});
-        }
-        b.commit();
-    }
+    fillMonth(path, ini, eaters);
     TDModul modul(ini);
     DModul = &modul;
     if (!modul.checkSchema())
@@ -100,9 +135,16 @@ int main(int argc, char** argv)
     confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 3, 2024);
     billing::saveBankDetails(modul, 1, {QStringLiteral("EE941010220034560017"), QStringLiteral("Palume tasuda 20. kuupäevaks.")});
 
+    const QString pdf = dir.filePath(QStringLiteral("teatised.pdf"));
+    if (memory) {
+        const int result = statementsMemory(modul, pdf, eaters, argc > 3 && QByteArray(argv[3]) == "whole");
+        DModul = nullptr;
+        setMessagePresenter(nullptr);
+        return result;
+    }
+
     QTextStream(stdout) << QStringLiteral("Statements and bank import, %1 eaters, %2 bank entries\n").arg(kEaters).arg(kEntries);
     int pages = 0;
-    const QString pdf = dir.filePath(QStringLiteral("teatised.pdf"));
     // Timed first, then printed: the figures of the run go into the line.
     double ms = bestOf(3, [&] {
         const report::Document d = billing::makeStatements(modul);

@@ -9,6 +9,7 @@
 // says so.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchTimer.h"
 #include "platform/messages/Messages.h"
 #include "app/Laoselect.h"
@@ -599,6 +600,20 @@ void benchReport(int eaters)
     k.select(kMarch);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("tasumine.pdf"));
+    // Peak memory first, before the timed runs have held their pages.
+    resetPeak();
+    const double base = peakMb();
+    reports::saveReportPdf(*k.modul, reports::ReportKind::Tasumine, pdf);
+    const double streamed = peakMb();
+    resetPeak();
+    {
+        reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
+        report::savePdf(run.generate(), pdf);
+    }
+    out << QStringLiteral("  peak memory: %1 MB written page by page, %2 MB with the pages held (%3 MB before)\n")
+               .arg(streamed, 0, 'f', 1)
+               .arg(peakMb(), 0, 'f', 1)
+               .arg(base, 0, 'f', 1);
     std::shared_ptr<const report::Document> document;
     const double written = bestOf(3, [&] {
         reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);

@@ -5,6 +5,7 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/Layout.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/Report.h"
 
 namespace billing {
@@ -121,7 +122,11 @@ std::vector<StatementRow> readStatementRows(TDModul& modul, const StatementChoic
     return rows;
 }
 
-report::Document layoutStatements(const TDModul& modul, const BankDetails& bank, const std::vector<StatementRow>& rows)
+namespace {
+
+// The statements' report over rows, handed to use while its rows exist.
+void withStatementReport(const TDModul& modul, const BankDetails& bank, const std::vector<StatementRow>& rows,
+                         const std::function<void(const report::Report&)>& use)
 {
     using namespace report;
     MemoryRecordSource source(kColumns);
@@ -201,15 +206,41 @@ report::Document layoutStatements(const TDModul& modul, const BankDetails& bank,
         page.text(label, y, text.trimmed(), 170).whole();
         y += 5;
     }
-    return layoutReport(rep);
+    use(rep);
+}
+
+std::vector<StatementRow> rowsToPrint(TDModul& modul, const StatementChoice& choice)
+{
+    std::vector<StatementRow> rows = readStatementRows(modul, choice);
+    if (rows.empty())
+        throw fb::Error(QStringLiteral("Valitud asutusel, rühmal või sööjal ei ole kedagi, kellele teatist teha."));
+    return rows;
+}
+
+} // namespace
+
+report::Document layoutStatements(const TDModul& modul, const BankDetails& bank, const std::vector<StatementRow>& rows)
+{
+    report::Document document;
+    withStatementReport(modul, bank, rows, [&](const report::Report& rep) { document = report::layoutReport(rep); });
+    return document;
 }
 
 report::Document makeStatements(TDModul& modul, const StatementChoice& choice)
 {
-    const std::vector<StatementRow> rows = readStatementRows(modul, choice);
-    if (rows.empty())
-        throw fb::Error(QStringLiteral("Valitud asutusel, rühmal või sööjal ei ole kedagi, kellele teatist teha."));
+    const std::vector<StatementRow> rows = rowsToPrint(modul, choice);
     return layoutStatements(modul, readBankDetails(modul, modul.InstitutionId), rows);
+}
+
+int saveStatementsPdf(TDModul& modul, const QString& fileName, const StatementChoice& choice)
+{
+    const std::vector<StatementRow> rows = rowsToPrint(modul, choice);
+    int pages = 0;
+    withStatementReport(modul, readBankDetails(modul, modul.InstitutionId), rows, [&](const report::Report& rep) {
+        report::savePdf(rep.reportTitle, rep.page, fileName,
+                        [&](const report::PageSink& sink) { pages = report::layoutReport(rep, sink); });
+    });
+    return pages;
 }
 
 } // namespace billing

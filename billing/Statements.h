@@ -51,5 +51,9 @@ report::Document layoutStatements(const TDModul& modul, const BankDetails& bank,
 
 // All of it for the selection; throws fb::Error when there is no eater to print.
 report::Document makeStatements(TDModul& modul, const StatementChoice& choice = {});
+// The same written to a PDF file page by page, never holding more than one page: memory stays
+// flat however many eaters there are. Returns the number of pages; throws as makeStatements, and
+// report::ReportError when the file cannot be written.
+int saveStatementsPdf(TDModul& modul, const QString& fileName, const StatementChoice& choice = {});
 
 } // namespace billing

@@ -11,6 +11,7 @@
 #include "reports/Laoseis.h"
 #include "reports/MyykRaport.h"
 #include "reports/OstRaport.h"
+#include "platform/report/PagePainter.h"
 #include "reports/PrintJob.h"
 #include "reports/SoojadRaport.h"
 #include "reports/ToidurahaRaport.h"
@@ -194,18 +195,17 @@ void runAndWait(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
         wait.exec();
 }
 
-} // namespace
-
-bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
+// A run's errors: the food money report shows its own, whatever they are; the others' are thrown
+// to the caller. False when the report was refused or failed.
+bool guarded(ReportKind kind, const std::function<void()>& run)
 {
     try {
         if (kind != ReportKind::Tasumine) {
-            runAndWait(modul, kind, showPreview);
+            run();
             return true;
         }
-        // The food money report shows its own errors, whatever they are.
         try {
-            runAndWait(modul, kind, showPreview);
+            run();
             return true;
         } catch (const fb::Error& e) {
             ErrorBoxText(worklock::errorText(e));
@@ -220,6 +220,25 @@ bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
     } catch (const Abort&) {
         return false;
     }
+}
+
+} // namespace
+
+bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview)
+{
+    return guarded(kind, [&] { runAndWait(modul, kind, showPreview); });
+}
+
+bool saveReportPdf(TDModul& modul, ReportKind kind, const QString& fileName, QString* title)
+{
+    return guarded(kind, [&] {
+        ReportRun run(modul, kind);
+        const report::Report& rep = run.reportTemplate().QReport;
+        if (title)
+            *title = rep.reportTitle;
+        report::savePdf(rep.reportTitle, rep.page, fileName,
+                        [&](const report::PageSink& sink) { run.reportTemplate().generate(sink); });
+    });
 }
 
 } // namespace reports

@@ -68,4 +68,9 @@ using PreviewHook = std::function<void(PrintJob& job)>;
 // errors are thrown to the caller.
 bool runReport(TDModul& modul, ReportKind kind, const PreviewHook& showPreview);
 
+// The same run written straight to a PDF file page by page, without a preview and without holding
+// the pages: memory stays flat however long the report. Errors and the return as runReport's;
+// title, when given, receives the report's title.
+bool saveReportPdf(TDModul& modul, ReportKind kind, const QString& fileName, QString* title = nullptr);
+
 } // namespace reports

@@ -14,6 +14,11 @@ Document ReportTemplate::generate(const LayoutOptions& options) const
     return layoutReport(QReport, options);
 }
 
+int ReportTemplate::generate(const PageSink& sink, const LayoutOptions& options) const
+{
+    return layoutReport(QReport, sink, options);
+}
+
 void ReportTemplate::fillHeader(Band& band, int parts, LabelPrint periodPrint, LabelPrint laduPrint)
 {
     if (parts & Office)

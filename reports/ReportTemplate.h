@@ -22,6 +22,8 @@ public:
     QString InstitutionName;
 
     report::Document generate(const report::LayoutOptions& options = {}) const;
+    // The pages one at a time; returns how many.
+    int generate(const report::PageSink& sink, const report::LayoutOptions& options = {}) const;
 
 protected:
     explicit ReportTemplate(const QString& title, const QString& fontFamily, QObject* owner);

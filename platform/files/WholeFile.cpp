@@ -11,10 +11,8 @@
 
 namespace {
 
-bool writeAll(int fd, const QByteArray& data)
+bool writeAll(int fd, const char* p, qint64 left)
 {
-    const char* p = data.constData();
-    qint64 left = data.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -43,18 +41,56 @@ mode_t modeFor(const QByteArray& target, FileAccess access)
 
 } // namespace
 
-WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data, FileAccess access)
+WholeFileWriter::WholeFileWriter(const QString& fileName, FileAccess access)
+    : m_target(QFile::encodeName(fileName))
+    , m_access(access)
 {
     const QFileInfo info(fileName);
-    const QByteArray target = QFile::encodeName(fileName);
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    m_temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temporary.constData());
+    }
+}
+
+bool WholeFileWriter::open()
+{
+    m_fd = ::mkstemp(m_temporary.data());
+    if (m_fd < 0)
+        return false;
+    m_failed = ::fchmod(m_fd, modeFor(m_target, m_access)) != 0;
+    return true;
+}
+
+bool WholeFileWriter::append(const char* data, qint64 size)
+{
+    if (m_fd < 0 || m_failed || !writeAll(m_fd, data, size))
+        m_failed = true;
+    return !m_failed;
+}
+
+WholeFileResult WholeFileWriter::commit()
+{
+    if (m_fd < 0)
         return WholeFileResult::CannotCreate;
-    const bool written = ::fchmod(fd, modeFor(target, access)) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temporary.constData(), target.constData()) == 0)
+    const bool written = !m_failed && ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (written && closed && std::rename(m_temporary.constData(), m_target.constData()) == 0)
         return WholeFileResult::Written;
-    ::unlink(temporary.constData());
+    ::unlink(m_temporary.constData());
     return WholeFileResult::Incomplete;
+}
+
+WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data, FileAccess access)
+{
+    WholeFileWriter writer(fileName, access);
+    if (!writer.open())
+        return WholeFileResult::CannotCreate;
+    writer.append(data.constData(), data.size());
+    return writer.commit();
 }

@@ -15,3 +15,25 @@ enum class WholeFileResult { Written, CannotCreate, Incomplete };
 enum class FileAccess { AsUmask, OwnerOnly };
 WholeFileResult writeWholeFile(const QString& fileName, const QByteArray& data,
                                FileAccess access = FileAccess::AsUmask);
+
+// The same written in pieces, for data too large to hold whole: open(), append() as often as
+// needed, then commit(). A writer destroyed without a commit removes its temporary file.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const QString& fileName, FileAccess access = FileAccess::AsUmask);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    bool open(); // false: the temporary file cannot be made (CannotCreate)
+    // False once a write has failed; the commit then reports Incomplete.
+    bool append(const char* data, qint64 size);
+    WholeFileResult commit();
+
+private:
+    QByteArray m_target;
+    QByteArray m_temporary;
+    FileAccess m_access;
+    int m_fd = -1;
+    bool m_failed = false;
+};

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace report {
 
@@ -45,18 +46,17 @@ struct CompiledBand {
 
 class Layouter {
 public:
-    Layouter(const Report& report, const LayoutOptions& options)
+    Layouter(const Report& report, const LayoutOptions& options, const PageSink& sink)
         : m_report(report)
         , m_options(options)
+        , m_sink(sink)
         , m_source(report.source())
         , m_aggregates(report.subDetails().size() + 1)
     {
-        m_document.title = report.reportTitle;
-        m_document.page = report.page;
         compileAll();
     }
 
-    Document run()
+    int run()
     {
         const int rows = m_source ? m_source->rowCount() : 0;
         const EvalContext noRow = rowOf(m_source, -1);
@@ -85,7 +85,8 @@ public:
         if (rows > 0)
             closeGroups(0, last);
         place(compiled(m_report.band(BandKind::Summary)), last);
-        return std::move(m_document);
+        m_sink(std::move(m_page));
+        return m_pageCount;
     }
 
 private:
@@ -298,10 +299,12 @@ private:
 
     void startPage(const EvalContext& row)
     {
-        m_document.pages.emplace_back();
+        if (m_pageCount > 0)
+            m_sink(std::exchange(m_page, Page()));
+        ++m_pageCount;
         m_y = m_report.page.margins.top();
         put(compiled(m_report.band(BandKind::PageHeader)), row);
-        if (m_document.pages.size() == 1)
+        if (m_pageCount == 1)
             put(compiled(m_report.band(BandKind::Title)), row);
         put(compiled(m_report.band(BandKind::ColumnHeader)), row);
         m_fresh = true;
@@ -334,12 +337,12 @@ private:
         if (!band)
             return;
         const Band& def = *band->def;
-        Page& page = m_document.pages.back();
+        Page& page = m_page;
         const int index = int(page.bands.size());
         page.bands.push_back(PlacedBand{def.kind(), def.name, m_y, def.height()});
 
         EvalContext context = row;
-        context.page = m_document.pageCount();
+        context.page = m_pageCount;
         context.date = m_options.printDate;
         const double left = m_report.page.margins.left();
         const double width = m_report.page.printableWidth();
@@ -405,11 +408,13 @@ private:
 
     const Report& m_report;
     const LayoutOptions& m_options;
+    const PageSink& m_sink;
     const RecordSource* m_source;
     std::map<const Band*, std::unique_ptr<CompiledBand>> m_bands;
     std::vector<std::vector<CompiledElement*>> m_aggregates; // by level
     std::vector<Expression> m_groupKeys;
-    Document m_document;
+    Page m_page; // the one being filled; the finished ones have gone to m_sink
+    int m_pageCount = 0;
     double m_y = 0;
     bool m_fresh = true; // nothing but the page's own headers on it yet
 };
@@ -418,7 +423,17 @@ private:
 
 Document layoutReport(const Report& report, const LayoutOptions& options)
 {
-    return Layouter(report, options).run();
+    Document document;
+    document.title = report.reportTitle;
+    document.page = report.page;
+    layoutReport(
+        report, [&](Page&& page) { document.pages.push_back(std::move(page)); }, options);
+    return document;
+}
+
+int layoutReport(const Report& report, const PageSink& sink, const LayoutOptions& options)
+{
+    return Layouter(report, options, sink).run();
 }
 
 } // namespace report

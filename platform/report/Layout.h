@@ -24,5 +24,7 @@ struct LayoutOptions {
 // the first row of its group as well, so it never ends a page. A band taller than an empty page is
 // printed anyway and runs over the bottom margin.
 Document layoutReport(const Report& report, const LayoutOptions& options = {});
+// The same pages handed to sink as each one is finished; returns how many there were.
+int layoutReport(const Report& report, const PageSink& sink, const LayoutOptions& options = {});
 
 } // namespace report

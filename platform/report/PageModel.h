@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -50,5 +51,9 @@ struct Document {
 
     int pageCount() const { return int(pages.size()); }
 };
+
+// Takes the pages one at a time as the layout finishes them, so a long report need not be held
+// whole: a PDF file is written page by page while the preview still collects a Document.
+using PageSink = std::function<void(Page&& page)>;
 
 } // namespace report

@@ -29,23 +29,34 @@ Qt::Alignment alignment(Align a)
     return Qt::AlignLeft;
 }
 
-QPageLayout pageLayout(const Document& document)
+QPageLayout pageLayout(const PageSetup& setup)
 {
-    const QSizeF paper = document.page.paper;
+    const QSizeF paper = setup.paper;
     const auto orientation = paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
     const QSizeF portrait(std::min(paper.width(), paper.height()), std::max(paper.width(), paper.height()));
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch), orientation,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void paintPages(QPainter& painter, QPagedPaintDevice& device, const Document& document)
+// Paints the pages that produce hands on, each on a sheet of its own.
+void paintPages(QPainter& painter, QPagedPaintDevice& device, const std::function<void(const PageSink&)>& produce)
 {
     const double pixelsPerMm = device.logicalDpiX() / 25.4;
-    for (int i = 0; i < document.pageCount(); ++i) {
-        if (i > 0)
+    bool first = true;
+    produce([&](Page&& page) {
+        if (!first)
             device.newPage();
-        paintPage(painter, document.pages[size_t(i)], pixelsPerMm);
-    }
+        first = false;
+        paintPage(painter, page, pixelsPerMm);
+    });
+}
+
+std::function<void(const PageSink&)> pagesOf(const Document& document)
+{
+    return [&document](const PageSink& sink) {
+        for (const Page& page : document.pages)
+            sink(Page(page));
+    };
 }
 
 } // namespace
@@ -102,28 +113,34 @@ void paintPage(QPainter& painter, const Page& page, double pixelsPerMm)
 void printDocument(const Document& document, QPrinter& printer)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(document));
+    printer.setPageLayout(pageLayout(document.page));
     printer.setDocName(document.title);
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);
     QPainter painter;
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("Printer ei ole kasutatav."));
-    paintPages(painter, printer, document);
+    paintPages(painter, printer, pagesOf(document));
     painter.end();
 }
 
 void savePdf(const Document& document, const QString& fileName)
 {
+    savePdf(document.title, document.page, fileName, pagesOf(document));
+}
+
+void savePdf(const QString& title, const PageSetup& setup, const QString& fileName,
+             const std::function<void(const PageSink&)>& produce)
+{
     writeReportFile(fileName, [&](QIODevice& device) {
         QPdfWriter writer(&device);
-        writer.setTitle(document.title);
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Kelvo"));
-        writer.setPageLayout(pageLayout(document));
+        writer.setPageLayout(pageLayout(setup));
         QPainter painter;
         if (!painter.begin(&writer))
             throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
-        paintPages(painter, writer, document);
+        paintPages(painter, writer, produce);
         if (!painter.end())
             throw ReportError(QStringLiteral("Faili %1 ei saa kirjutada.").arg(fileName));
     });

@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <functional>
+
 class QPainter;
 class QPrinter;
 
@@ -22,5 +24,10 @@ void printDocument(const Document& document, QPrinter& printer);
 
 // Writes the document as a PDF file; throws ReportError when the file cannot be written.
 void savePdf(const Document& document, const QString& fileName);
+// The same for pages that come one at a time: produce lays them out and hands each one to the sink
+// it is given, which paints it into the file and lets it go. The bytes are those savePdf writes
+// for the same pages held whole.
+void savePdf(const QString& title, const PageSetup& setup, const QString& fileName,
+             const std::function<void(const PageSink&)>& produce);
 
 } // namespace report

@@ -9,10 +9,12 @@
 #include "data/Selection.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/ValueFormat.h"
 #include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/report/ReportTestUtil.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace billing;
@@ -121,6 +124,7 @@ private slots:
     void tracingStepRunsAgain();
     void importMatchesOnceOnly();
     void statementAgreesWithPayments();
+    void statementsPageByPage();
     void bankDetails();
     void adminCommands();
     void adminImportNotes();
@@ -680,6 +684,46 @@ void TestBilling::statementAgreesWithPayments()
     QCOMPARE(makeStatements(m.modul, {QStringLiteral("TÄHT"), 0}).pageCount(), 1);
     QCOMPARE(makeStatements(m.modul, {QString(), 12}).pageCount(), 1);
     QVERIFY_THROWS_EXCEPTION(fb::Error, makeStatements(m.modul, {QStringLiteral("1A"), 0}));
+}
+
+void TestBilling::statementsPageByPage()
+{
+    Module m;
+    // Generated eaters beside the fixture's: debts, prepayments, months not calculated, long names.
+    for (int i = 0; i < 40; ++i) {
+        const int id = 100 + i;
+        m.db.exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                                 "values (?, 1, ?, ?, 'HLO', '12345', 0)"),
+                  {id, QStringLiteral("Sööja %1 ").arg(i).repeated(1 + i % 6), QStringLiteral("R%1").arg(i % 4)});
+        if (i % 5)
+            m.db.exec(QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) "
+                                     "values (?, '2024-03-01', ?, ?, 10, ?)"),
+                      {id, 1.5 * i, 0.25 * (i % 7), i % 3 ? 2.1 * i : -0.7 * i});
+        m.db.exec(
+            QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, '2024-03-04', 1, ?, 1, ?)"),
+            {id, i % 2, i % 3 ? 1 : 0});
+    }
+    saveBankDetails(m.modul, 1, {kIban, QStringLiteral("Tasuda 20. kuupäevaks.\nTeine rida.")});
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    const report::Document document = makeStatements(m.modul);
+    report::savePdf(document, whole);
+    QCOMPARE(saveStatementsPdf(m.modul, streamed), 43);
+    QCOMPARE(document.pageCount(), 43);
+    // The same bytes once the moment of making and the random document id are set aside.
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return reporttest::withoutStamps(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    };
+    const QByteArray a = bytes(whole);
+    QVERIFY(a.startsWith("%PDF-"));
+    QVERIFY(a == bytes(streamed));
+    // One group; nobody to print leaves no file behind.
+    QCOMPARE(saveStatementsPdf(m.modul, streamed, {QStringLiteral("R1"), 0}), 10);
+    const QString none = dir.filePath(QStringLiteral("none.pdf"));
+    QVERIFY_THROWS_EXCEPTION(fb::Error, saveStatementsPdf(m.modul, none, {QStringLiteral("1A"), 0}));
+    QVERIFY(!QFile::exists(none));
 }
 
 void TestBilling::bankDetails()

@@ -5,6 +5,7 @@
 
 #include "platform/report/PageModel.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace reporttest {
@@ -42,6 +43,19 @@ inline QStringList bodyLines(const report::Document& document)
 inline int countOf(const report::Page& page, report::BandKind kind)
 {
     return int(page.bandsOf(kind).size());
+}
+
+// A PDF with the moment it was made and its random document id set to fixed text of the same
+// length, so that two writings of the same pages can be compared byte for byte.
+inline QByteArray withoutStamps(const QByteArray& pdf)
+{
+    static const QRegularExpression stamps(
+        QStringLiteral("D:\\d{14}[^)]*|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[^<]*|[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-"
+                       "9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|<[0-9a-fA-F]{32}>"));
+    QString text = QString::fromLatin1(pdf);
+    for (const QRegularExpressionMatch& m : stamps.globalMatch(text))
+        text.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), u'x'));
+    return text.toLatin1();
 }
 
 } // namespace reporttest

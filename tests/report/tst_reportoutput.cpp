@@ -6,6 +6,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/TextDump.h"
 #include "tests/report/Golden.h"
+#include "tests/report/ReportTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,16 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Rows enough for pages of every kind: groups of many sizes, names that must be fitted, sums.
+MemoryRecordSource generatedRows(int count)
+{
+    MemoryRecordSource rows({"GRUPP", "NIMI", "PAEVI", "TASU", "VOLG"});
+    for (int i = 0; i < count; ++i)
+        rows.addRow({QStringLiteral("Rühm %1").arg(i * i % 7), QStringLiteral("Sööja %1 ").arg(i).repeated(1 + i % 5),
+                     i % 23, 1.25 * (i % 41), i % 3 ? QVariant(0.1 * i) : QVariant()});
+    return rows;
+}
+
 } // namespace
 
 class TestReportOutput : public QObject {
@@ -116,6 +127,7 @@ private slots:
     void pdfHasEveryPage();
     void printJobHasEveryPage();
     void pdfToUnwritablePlaceFails();
+    void pdfPageByPageIsTheSame();
     void reportFilesAreWholeOrNothing_data();
     void reportFilesAreWholeOrNothing();
     void deviceTargetIsRefused();
@@ -186,6 +198,38 @@ void TestReportOutput::pdfToUnwritablePlaceFails()
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(ReportError, savePdf(layoutReport(r), dir.filePath(QStringLiteral("puudub/x.pdf"))));
     QVERIFY_THROWS_EXCEPTION(ReportError, saveCsv(layoutReport(r), dir.filePath(QStringLiteral("puudub/x.csv"))));
+}
+
+void TestReportOutput::pdfPageByPageIsTheSame()
+{
+    const MemoryRecordSource rows = generatedRows(900);
+    Report r;
+    buildSheet(r, rows);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    const QString streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+    const Document d = layoutReport(r, fixedDate());
+    savePdf(d, whole);
+    int pages = 0;
+    savePdf(r.reportTitle, r.page, streamed, [&](const PageSink& sink) { pages = layoutReport(r, sink, fixedDate()); });
+    QCOMPARE(pages, d.pageCount());
+    QVERIFY(pages > 20);
+    const QByteArray a = readAll(whole);
+    const QByteArray b = readAll(streamed);
+    QCOMPARE(pdfPageCount(b), pages);
+    QCOMPARE(a.size(), b.size());
+    const QByteArray fixed = reporttest::withoutStamps(a);
+    QVERIFY(fixed == reporttest::withoutStamps(b));
+    // Only the stamps were set aside: a few dozen bytes, not the pages.
+    qsizetype changed = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        changed += a[i] != fixed[i];
+    QVERIFY2(changed > 0 && changed < 200, qPrintable(QString::number(changed)));
+    // The pages the sink was handed are those the document holds.
+    std::vector<Page> handed;
+    layoutReport(
+        r, [&](Page&& p) { handed.push_back(std::move(p)); }, fixedDate());
+    QCOMPARE(dumpText(Document{d.title, d.page, std::move(handed)}), dumpText(d));
 }
 
 using Save = std::function<void(const Document&, const QString&)>;

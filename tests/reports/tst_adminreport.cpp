@@ -3,6 +3,7 @@
 
 #include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/report/ReportTestUtil.h"
 #include "tests/reports/SmallMonth.h"
 
 #include <QFile>
@@ -43,6 +44,12 @@ void TestAdminReport::savesPdfAndCsv()
     const AdminRun r = admin(db, {"laoseis", "--institution", "1", "--month", "2024-02", "--pdf", pdf, "--csv", csv});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(contents(pdf).startsWith("%PDF-"));
+    // A PDF alone is written page by page: the same bytes as from the pages held for the CSV.
+    const QString alone = db.dir() + QStringLiteral("/ainult.pdf");
+    const AdminRun single = admin(db, {"laoseis", "--institution", "1", "--month", "2024-02", "--pdf", alone});
+    QVERIFY2(single.code == 0, qPrintable(single.err));
+    QVERIFY(single.out.contains(QStringLiteral("Aruanne „")));
+    QVERIFY(reporttest::withoutStamps(contents(alone)) == reporttest::withoutStamps(contents(pdf)));
 
     const QStringList lines = QString::fromUtf8(contents(csv)).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QStringLiteral(";Kood;Toiduaine;Ühik;Kogus;Hind;Summa"));

@@ -29,10 +29,9 @@ int statementsCommand(const QStringList& args)
                                     .arg(choice.group.size())
                                     .arg(billing::kGroupLength));
     std::unique_ptr<TDModul> modul = admin::openModule(options);
-    const report::Document document = billing::makeStatements(*modul, choice);
-    report::savePdf(document, pdf);
+    const int pages = billing::saveStatementsPdf(*modul, pdf, choice);
     admin::printOut(QStringLiteral("Toiduraha teatised (%1 lk): %2, %3, salvestatud: %4\n")
-                        .arg(document.pageCount())
+                        .arg(pages)
                         .arg(admin::field(modul->InstitutionName), modul->PeriodText, admin::field(pdf)));
     return 0;
 }

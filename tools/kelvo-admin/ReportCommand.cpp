@@ -32,14 +32,16 @@ int reportCommand(const QStringList& args)
     std::unique_ptr<TDModul> modul = admin::openModule(options);
     // The files take the preview's place; the run ends as soon as they are written.
     QString title;
-    const bool made = reports::runReport(*modul, *kind, [&](reports::PrintJob& job) {
-        title = job.title();
-        if (!pdf.isEmpty())
-            report::savePdf(*job.document(), pdf);
-        if (!csv.isEmpty())
-            report::saveCsv(*job.document(), csv);
-        job.closePreview();
-    });
+    // A PDF alone is written page by page; the CSV is made from the pages held whole.
+    const bool made = csv.isEmpty() ? reports::saveReportPdf(*modul, *kind, pdf, &title)
+                                    : reports::runReport(*modul, *kind, [&](reports::PrintJob& job) {
+                                          title = job.title();
+                                          if (!pdf.isEmpty())
+                                              report::savePdf(*job.document(), pdf);
+                                          if (!csv.isEmpty())
+                                              report::saveCsv(*job.document(), csv);
+                                          job.closePreview();
+                                      });
     if (!made)
         return 1; // the message went to stderr
     for (const QString& file : {pdf, csv})
