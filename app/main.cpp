@@ -80,6 +80,7 @@ int main(int argc, char** argv)
 
     // A server seat signs in before anything opens the database.
     fb::Credentials credentials = fb::Credentials::fromEnvironment();
+    fb::Attachment signedIn;
     std::optional<DatabaseConfig> config;
     try {
         config = DatabaseConfig::load();
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
         if (r.outcome == signin::Outcome::Refused)
             return 1;
         credentials = r.credentials;
+        signedIn = r.attachment;
         signin::rememberUser(credentials.user);
     }
 
@@ -103,7 +105,7 @@ int main(int argc, char** argv)
     // module's transaction) is destroyed before the data module.
     auto mainWindow = std::make_unique<TLogoAppForm>();
     mainWindow->setAboutBox(new TAboutBox(mainWindow.get()));
-    TDModul modul(QStringLiteral("./kelvo.ini"), credentials);
+    TDModul modul(QStringLiteral("./kelvo.ini"), credentials, std::move(signedIn));
     DModul = &modul;
     registerWindows(*mainWindow);
 

@@ -113,17 +113,17 @@ Result signIn(const QString& database, const QString& lastUser, const Ask& ask)
             return {};
         fb::Credentials credentials{user.trimmed(), password, {}};
         try {
-            attachInRole(database, credentials).detach();
-            return {Outcome::SignedIn, credentials};
+            fb::Attachment attachment = attachInRole(database, credentials);
+            return {Outcome::SignedIn, credentials, std::move(attachment)};
         } catch (const fb::DatabaseError& e) {
             if (!e.isLoginRefused()) {
                 ErrorBoxText(QStringLiteral("Andmebaasiga %1 ei saa ühendust. %2").arg(database, e.plainText()));
-                return {Outcome::Refused, {}};
+                return {Outcome::Refused, {}, {}};
             }
             ErrorBoxText(QStringLiteral("Vale kasutajanimi või parool."));
         }
     }
-    return {Outcome::Refused, {}};
+    return {Outcome::Refused, {}, {}};
 }
 
 namespace {

@@ -51,11 +51,13 @@ enum class Outcome { SignedIn, GivenUp, Refused };
 struct Result {
     Outcome outcome = Outcome::GivenUp;
     fb::Credentials credentials;
+    fb::Attachment attachment; // the checked connection, in the role, for the data module to take
 };
 inline constexpr int kTries = 3;
 // A wrong name or password is told ("Vale kasutajanimi või parool.") and asked again with the
 // name kept; after three the answer is Refused. Any other failure of the connection is told in
-// the program's words and ends it as Refused too.
+// the program's words and ends it as Refused too. The connection that checked the password is
+// kept open in the result, so that the program does not connect again.
 Result signIn(const QString& database, const QString& lastUser, const Ask& ask);
 
 // The last user name of this seat (kelvo.ini), never the password.

@@ -66,11 +66,12 @@ QString TDModul::periodText(int month, int year)
 }
 
 TDModul::TDModul(const QString& iniPath, QObject* parent)
-    : TDModul(iniPath, fb::Credentials::fromEnvironment(), parent)
+    : TDModul(iniPath, fb::Credentials::fromEnvironment(), {}, parent)
 {
 }
 
-TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, QObject* parent)
+TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, fb::Attachment connection,
+                 QObject* parent)
     : QObject(parent)
     , Trans(IBConn)
     , QToiduaine(Trans, this)
@@ -111,7 +112,10 @@ TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, QOb
         LockTimeout = config.lockTimeout;
         fb::Credentials signedIn = credentials;
         IBConn.setCredentials(signedIn);
-        IBConn.adopt(signin::attachInRole(IBConn.databaseName(), signedIn));
+        if (connection.isConnected() && connection.database() == IBConn.databaseName())
+            IBConn.adopt(std::move(connection));
+        else
+            IBConn.adopt(signin::attachInRole(IBConn.databaseName(), signedIn));
         // A connection opened again after a failure comes back in the same role.
         IBConn.setCredentials(signedIn);
         signin::setSignedInCredentials(signedIn);

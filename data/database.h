@@ -20,7 +20,10 @@ public:
     // failure is shown with ErrorBox and the module is created all the same.
     explicit TDModul(const QString& iniPath = QStringLiteral("./kelvo.ini"), QObject* parent = nullptr);
     // As the given user (signed in through the program's dialog), in the role granted to them.
-    TDModul(const QString& iniPath, const fb::Credentials& credentials, QObject* parent = nullptr);
+    // The connection the sign-in made and checked is taken over when it is to the configured
+    // database: a seat on a server connects once, not again for the module.
+    TDModul(const QString& iniPath, const fb::Credentials& credentials, fb::Attachment connection = {},
+            QObject* parent = nullptr);
     ~TDModul() override;
 
     DbConnection IBConn;

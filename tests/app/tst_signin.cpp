@@ -5,6 +5,7 @@
 #include "app/Laoselect.h"
 #include "app/SignInDialog.h"
 #include "app/Windows.h"
+#include "data/DatabaseConfig.h"
 #include "data/DemoData.h"
 #include "data/Selection.h"
 #include "data/SignIn.h"
@@ -106,6 +107,7 @@ private slots:
     void wrongPasswordAskedAgain_data();
     void wrongPasswordAskedAgain();
     void kitchenConnectsInItsRole();
+    void signedInConnectionIsTakenOver();
     void kitchenIsOfferedItsOwn();
 };
 
@@ -175,6 +177,40 @@ void TestSignIn::kitchenConnectsInItsRole()
     const bool embedded = TestDatabase::server().isEmpty();
     QCOMPARE(q.value(QStringLiteral("K")).toString(), embedded ? signin::operatingSystemUser() : QString());
     QCOMPARE(owner.UserName, embedded ? signin::operatingSystemUser() : fb::Credentials::fromEnvironment().user);
+}
+
+// The connection that checked the password, already in the user's role, is the one the data
+// module works on: a seat connects once. One to another database is not taken.
+void TestSignIn::signedInConnectionIsTakenOver()
+{
+    TestDatabase other;
+    const fb::Attachment elsewhere = fb::Attachment::attach(other.databasePath());
+    TestDatabase db; // the working folder, with its kelvo.ini, is this one's
+    KitchenUser kitchen(db);
+    ScriptedPresenter presenter;
+    const QString database = DatabaseConfig::load(QStringLiteral("./kelvo.ini")).databaseName();
+    const fb::Credentials given = kitchen.credentials();
+    const signin::Result r = signin::signIn(database, QString(), [&](QString& user, QString& password) {
+        user = given.user;
+        password = given.password;
+        return true;
+    });
+    QCOMPARE(int(r.outcome), int(signin::Outcome::SignedIn));
+    QCOMPARE(r.credentials.role, QStringLiteral("KELVO_KOKK"));
+    QVERIFY(r.attachment.isConnected());
+    {
+        TDModul modul(QStringLiteral("./kelvo.ini"), r.credentials, r.attachment);
+        QCOMPARE(presenter.errors, QStringList());
+        QVERIFY(modul.IBConn.attachment().core() == r.attachment.core());
+        QCOMPARE(modul.Role, QStringLiteral("KELVO_KOKK"));
+        ScratchQuery q(modul.Trans);
+        q.setSql(QStringLiteral("select current_role as r from rdb$database"));
+        QVERIFY(q.run());
+        QCOMPARE(q.value(QStringLiteral("R")).toString().trimmed(), QStringLiteral("KELVO_KOKK"));
+    }
+    TDModul modul(QStringLiteral("./kelvo.ini"), r.credentials, elsewhere);
+    QVERIFY(modul.IBConn.attachment().core() != elsewhere.core());
+    QCOMPARE(modul.IBConn.attachment().database(), database);
 }
 
 // The selection offers the user's institutions once the database names them, another is refused
