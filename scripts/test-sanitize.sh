@@ -21,4 +21,6 @@ cd build-asan
 # Everything else stops the test at its first report.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900
+# The schema steps' resumption suite re-runs SQL statements for minutes and is run by the two
+# other stages; here it would find nothing the upgrade suite does not.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j"$(nproc)" -E '^tst_schemaresume$'
