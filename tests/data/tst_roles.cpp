@@ -4,7 +4,9 @@
 #include "data/Journal.h"
 #include "data/database.h"
 #include "foodmoney/Calculation.h"
+#include "foodmoney/EatingDays.h"
 #include "data/Selection.h"
+#include "data/rules.h"
 #include "data/MonthClosing.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
@@ -419,6 +421,18 @@ private slots:
                 return Run{calculateFoodMoney(m) == JobResult::Done, {}};
             };
         };
+        // The generation runs in the server's procedure, which the accountant may call and the
+        // kitchen may not.
+        const auto generate = [&](TDModul& m) {
+            confirmSelection(m, 1, QStringLiteral("Lasteaed"), 3, 2024);
+            bindRules(m); // the datasets' rules follow the module made last
+            DataSource eaters;
+            eaters.setDataSet(&m.QLapsedSel);
+            EatingDays days{m, eaters};
+            return Run{days.generateForAllNew() == JobResult::Done, {}};
+        };
+        db->exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
+                                "values (11, 1, 'Jüri', 'B', 'HL', 'ETKNR', 0)"));
         const auto close = [&](TDModul& m) {
             const monthclose::Outcome o = monthclose::closeMonth(m, 1, march, QStringLiteral("Aruanne"));
             return Run{o.done, o.error};
@@ -446,6 +460,8 @@ private slots:
             {"kokk selects another institution", kokk.get(), select(2), false},
             {"kokk calculates food money", kokk.get(), calculate(1), false},
             {"raam selects another institution", raam.get(), select(2), false},
+            {"kokk generates eating days", kokk.get(), generate, false},
+            {"raam generates eating days", raam.get(), generate, true},
             {"raam calculates own institution", raam.get(), calculate(1), true},
             {"kokk closes the month", kokk.get(), close, false},
             {"raam closes the month", raam.get(), close, true},
@@ -461,6 +477,14 @@ private slots:
                          qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + r.said));
             QVERIFY2(!r.said.contains(QStringLiteral("permission")), qPrintable(r.said));
         }
+
+        int weekdays = 0;
+        for (QDate d = march; d.month() == 3; d = d.addDays(1))
+            weekdays += d.dayOfWeek() <= 5 ? 1 : 0;
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = 11 and h = 1 and l = 1 "
+                                           "and o = 0 and u = 0")).toInt(),
+                 weekdays);
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = 10")).toInt(), 1);
 
         // The accountant's calculation is one journal row under her name; the closing record
         // names her closing and the administrator reopening.
