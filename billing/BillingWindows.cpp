@@ -8,11 +8,14 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/report/ReportError.h"
+#include "platform/dataset/Session.h"
 #include "platform/widgets/ErrorGuard.h"
+#include "reports/netprev.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -69,6 +72,7 @@ StatementsDialog::StatementsDialog(TDModul& modul, PreviewHook preview, QWidget*
     }
     previewButton = new QPushButton(QStringLiteral("&Eelvaade"));
     previewButton->setDefault(true);
+    pdfButton = new QPushButton(QStringLiteral("Salvesta &PDF…"));
     auto* close = new QPushButton(QStringLiteral("&Sulge"));
     auto* form = new QFormLayout;
     form->addRow(all);
@@ -76,25 +80,53 @@ StatementsDialog::StatementsDialog(TDModul& modul, PreviewHook preview, QWidget*
     form->addRow(one, eaters);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(previewButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(pdfButton, QDialogButtonBox::ActionRole);
     buttons->addButton(close, QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
     connect(previewButton, &QPushButton::clicked, this, [this] { previewClick(); });
+    connect(pdfButton, &QPushButton::clicked, this, [this] { pdfClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+StatementChoice StatementsDialog::choice() const
+{
+    StatementChoice choice;
+    if (scope->checkedId() == 1)
+        choice.group = groups->currentText();
+    if (scope->checkedId() == 2)
+        choice.eaterId = eaters->currentData().toInt();
+    return choice;
 }
 
 void StatementsDialog::previewClick()
 {
     showingErrors([&] {
-        StatementChoice choice;
-        if (scope->checkedId() == 1)
-            choice.group = groups->currentText();
-        if (scope->checkedId() == 2)
-            choice.eaterId = eaters->currentData().toInt();
-        auto pages = std::make_shared<const report::Document>(makeStatements(m_modul, choice));
+        auto pages = std::make_shared<const report::Document>(makeStatements(m_modul, choice()));
         accept();
         m_preview(std::move(pages));
+    });
+}
+
+// The preview keeps every page to page back and forth; a file for a whole institution is written
+// without it, one page at a time.
+void StatementsDialog::pdfClick()
+{
+    const QString file = reports::askSaveFileName(
+        this, QStringLiteral("Teatiste salvestamine PDF-failina"),
+        reports::inDocuments(QStringLiteral("Toiduraha teatised %1.pdf").arg(m_modul.PeriodText)),
+        QStringLiteral("PDF-failid (*.pdf)"), QStringLiteral("pdf"));
+    if (file.isEmpty())
+        return;
+    showingErrors([&] {
+        int pages = 0;
+        {
+            Session::BusyScope busy;
+            pages = saveStatementsPdf(m_modul, file, choice());
+        }
+        MsgBox(3, QStringLiteral("Teatised on salvestatud faili %s (%d lk)."), QDir::toNativeSeparators(file), pages);
+        accept();
     });
 }
 

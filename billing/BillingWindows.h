@@ -3,6 +3,7 @@
 // current institution and month.
 
 #include "billing/BankImport.h"
+#include "billing/Statements.h"
 #include "platform/report/PageModel.h"
 
 #include <QDialog>
@@ -34,9 +35,12 @@ public:
     QComboBox* groups = nullptr;
     QComboBox* eaters = nullptr;
     QPushButton* previewButton = nullptr;
+    QPushButton* pdfButton = nullptr; // straight to a file, a page at a time, for any number of eaters
 
 private:
+    StatementChoice choice() const;
     void previewClick();
+    void pdfClick();
 
     TDModul& m_modul;
     PreviewHook m_preview;

@@ -14,6 +14,7 @@
 #include "tests/fixtures/AdminProcess.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/WhenModal.h"
 #include "tests/report/ReportTestUtil.h"
 
 #include <QBuffer>
@@ -21,6 +22,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -960,6 +963,36 @@ void TestBilling::bankDetailsWindow()
     QCOMPARE(shown->pageCount(), 1);
     QVERIFY(shown->pages.front().texts(shown->pages.front().bandsOf(report::BandKind::Detail).front())
                 .contains(QStringLiteral("Jüri Kuusk")));
+
+    // Saved straight to a file, without the preview: the same bytes as the held pages give.
+    shown.reset();
+    StatementsDialog toFile(m.modul, [&](std::shared_ptr<const report::Document> pages) { shown = pages; });
+    const QString path = m.db.dir() + QStringLiteral("/teatised õ.pdf");
+    QString proposed;
+    whenModal([&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    m.presenter.questions.clear();
+    QTest::mouseClick(toFile.pdfButton, Qt::LeftButton);
+    QVERIFY(!shown);
+    QVERIFY2(proposed.endsWith(QStringLiteral("Toiduraha teatised ") + m.modul.PeriodText + QStringLiteral(".pdf")),
+             qPrintable(proposed));
+    QCOMPARE(m.presenter.errors.size(), 1); // the IBAN refused above, nothing more
+    QCOMPARE(m.presenter.questions,
+             QStringList{QStringLiteral("Teatised on salvestatud faili %1 (3 lk).").arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(toFile.result(), int(QDialog::Accepted));
+    const QString held = m.db.dir() + QStringLiteral("/held.pdf");
+    report::savePdf(makeStatements(m.modul), held);
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return reporttest::withoutStamps(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    };
+    QVERIFY(!bytes(path).isEmpty());
+    QCOMPARE(bytes(path), bytes(held));
 }
 
 QTEST_MAIN(TestBilling)
