@@ -13,19 +13,6 @@
 
 namespace {
 
-// A letter counts wherever it stands in the pattern; case matters, as the registers store upper
-// case. Weekdays are "PETKNRL" from Sunday; dinner is "Õ" and sets the column U.
-QChar dayLetter(QDate date)
-{
-    static const QString letters = QStringLiteral("PETKNRL");
-    return letters[date.dayOfWeek() % 7];
-}
-
-int flag(const QString& meals, QChar letter)
-{
-    return meals.contains(letter) ? 1 : 0;
-}
-
 QDateTime midnight(QDate date)
 {
     return QDateTime(date, QTime(0, 0));
@@ -87,27 +74,6 @@ void EatingDays::QPaevadBeforePost(DataSet& ds)
 DataSet* EatingDays::eaterList() const
 {
     return m_eaters.dataSet();
-}
-
-void EatingDays::generateDefault()
-{
-    const DataSet& eaters = *eaterList();
-    const QVariant id = eaters.value(QStringLiteral("ID"));
-    const QString days = eaters.value(QStringLiteral("PAEVAD")).toString();
-    const QString meals = eaters.value(QStringLiteral("SOOGID")).toString();
-    const QDate end = m_modul.monthEnd();
-    for (QDate date = m_modul.monthStart(); date < end; date = date.addDays(1)) {
-        if (!days.contains(dayLetter(date)))
-            continue;
-        QPaevad.append();
-        QPaevad.setValue(QStringLiteral("LAPSID"), id);
-        QPaevad.setValue(QStringLiteral("KUUP"), date);
-        QPaevad.setValue(QStringLiteral("H"), flag(meals, u'H'));
-        QPaevad.setValue(QStringLiteral("L"), flag(meals, u'L'));
-        QPaevad.setValue(QStringLiteral("O"), flag(meals, u'O'));
-        QPaevad.setValue(QStringLiteral("U"), flag(meals, QChar(0xD5)));
-        QPaevad.post();
-    }
 }
 
 int EatingDays::generateInServer(const QVariant& eater)

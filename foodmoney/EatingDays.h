@@ -20,10 +20,6 @@ public:
     DataSet QPaevad;
     DataSource DPaevad;
 
-    // Appends the default days of the current eater for the current month to QPaevad, a row at a
-    // time; the jobs below have the server write the same rows in one call.
-    void generateDefault();
-
     // For the eater selected in the list: asks before replacing the eater's days of the month.
     // Database errors are not caught; the days shown are read again whatever happens.
     JobResult generateForSelected();
@@ -37,7 +33,8 @@ private:
     void QPaevadBeforePost(DataSet& ds);
     DataSet* eaterList() const;
     // The default days of the month for the eater, or for every eater of the institution, who has
-    // none yet; returns the rows written.
+    // none yet, written by the server in one call; returns the rows written. A letter counts
+    // wherever it stands in the patterns; case matters, as the registers store upper case.
     int generateInServer(const QVariant& eater);
 
     TDModul& m_modul;

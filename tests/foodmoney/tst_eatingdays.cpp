@@ -347,6 +347,29 @@ void TestEatingDays::allNewEatersDeclinedOrNobody()
     QVERIFY(empty.presenter.errors.isEmpty());
 }
 
+// The way the days were once written, a row at a time through the dataset, from the current
+// eater's patterns: weekdays "PETKNRL" from Sunday, dinner "Õ" sets the column U.
+void generateRowByRow(Month& m)
+{
+    const DataSet& eaters = m.modul.QLapsedSel;
+    const QString days = eaters.value(QStringLiteral("PAEVAD")).toString();
+    const QString meals = eaters.value(QStringLiteral("SOOGID")).toString();
+    const auto flag = [&meals](QChar letter) { return meals.contains(letter) ? 1 : 0; };
+    DataSet& rows = m.days.QPaevad;
+    for (QDate date = m.modul.monthStart(); date < m.modul.monthEnd(); date = date.addDays(1)) {
+        if (!days.contains(QStringLiteral("PETKNRL")[date.dayOfWeek() % 7]))
+            continue;
+        rows.append();
+        rows.setValue(QStringLiteral("LAPSID"), eaters.value(QStringLiteral("ID")));
+        rows.setValue(QStringLiteral("KUUP"), date);
+        rows.setValue(QStringLiteral("H"), flag(u'H'));
+        rows.setValue(QStringLiteral("L"), flag(u'L'));
+        rows.setValue(QStringLiteral("O"), flag(u'O'));
+        rows.setValue(QStringLiteral("U"), flag(QChar(0xD5)));
+        rows.post();
+    }
+}
+
 void TestEatingDays::serverWritesWhatTheDatasetWrote_data()
 {
     QTest::addColumn<QDate>("month");
@@ -365,13 +388,13 @@ void TestEatingDays::serverWritesWhatTheDatasetWrote()
     DataSet& list = before.modul.QLapsedSel;
     for (list.first(); !list.eof(); list.next())
         if (before.days.QPaevad.isEmpty())
-            before.days.generateDefault();
+            generateRowByRow(before);
     // One eater's days replaced: deleted, then generated again.
     const int replaced = withDays.front();
     before.db.exec(QStringLiteral("delete from soogipaevad where lapsid = ?"), {replaced});
     for (list.first(); list.value(QStringLiteral("ID")).toInt() != replaced; list.next()) {
     }
-    before.days.generateDefault();
+    generateRowByRow(before);
 
     Month after;
     everyPattern(after, month);
