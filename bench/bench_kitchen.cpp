@@ -1,9 +1,15 @@
 // The kitchen's own speed targets on generated databases: start-up to the selection dialog, the
 // fee procedure, the purchases window and the opening balance, the month's calculation with its
-// engine floor and scaling, eating day generation, and the food money report.
+// engine floor and scaling, eating day generation, the food money report, and the month jobs
+// embedded and over TCP beside their set-based floors.
 //
-//   bench_kitchen [startup|fee|purchases|calc|report|admin]...   (all when none is named;
-//                                                                 QT_QPA_PLATFORM=offscreen without a display)
+//   bench_kitchen [startup|fee|purchases|calc|generation|report [EATERS...]|admin|month [EATERS...]]...
+//                 [--runs N]
+//   (all when none is named; QT_QPA_PLATFORM=offscreen without a display). report: the food money
+//   report for 2,000 and 3,400 eaters or those given; month: 1,000 and 5,000 eaters or those given,
+//   N runs each way (3). The runs over TCP go to a Firebird server started for them
+//   (scripts/fbserver-start.sh) or to KELVO_BENCH_SERVER=host/port with ISC_USER and ISC_PASSWORD.
+//   Exits 1 when a floor wrote other rows than its job.
 //
 // Every database has forced writes on, as the users' databases have; a figure with them off
 // says so.
@@ -614,10 +620,12 @@ void benchReport(int eaters)
         reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
         report::savePdf(run.generate(), pdf);
     }
-    out << QStringLiteral("  peak memory: %1 MB written page by page, %2 MB with the pages held (%3 MB before)\n")
+    out << QStringLiteral("  peak memory: %1 MB written page by page (target < 100 MB: %4), %2 MB with the pages held (%3 MB "
+                          "before)\n")
                .arg(streamed, 0, 'f', 1)
                .arg(peakMb(), 0, 'f', 1)
-               .arg(base, 0, 'f', 1);
+               .arg(base, 0, 'f', 1)
+               .arg(streamed < 100 ? QStringLiteral("PASS") : QStringLiteral("MISS"));
     std::shared_ptr<const report::Document> document;
     const double written = bestOf(3, [&] {
         reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
