@@ -1030,17 +1030,17 @@ bool benchMonthJobs(int eaters, int runs, const QString& server)
     };
     for (int r = 0; r < runs; ++r) {
         // In turns, each way first every other run: neither always meets the busier machine.
-        const QStringList order
-            = r % 2 == 0 || server.isEmpty() ? QStringList{QString(), server} : QStringList{server, QString()};
+        const QStringList order = server.isEmpty() ? QStringList{QString()}
+                                : r % 2 == 0       ? QStringList{QString(), server}
+                                                   : QStringList{server, QString()};
         for (const QString& through : order)
-            if (through.isEmpty() || !server.isEmpty())
-                once(through, nullptr);
-        if (server.isEmpty() && r == 0)
-            out << "  over TCP: skipped, no server to use\n";
+            once(through, nullptr);
     }
     if (!server.isEmpty()) {
         RoundTripRelay relay(server);
         once(server, &relay);
+    } else {
+        out << "  over TCP: skipped, no server to use\n";
     }
 
     const auto ms = [](double v) { return QStringLiteral("%1").arg(v, 8, 'f', 1); };
