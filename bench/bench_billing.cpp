@@ -105,13 +105,15 @@ int statementsMemory(TDModul& modul, const QString& pdf, int eaters, bool whole)
     } else {
         pages = billing::saveStatementsPdf(modul, pdf);
     }
-    QTextStream(stdout) << QStringLiteral("statements, %1 eaters, %2: %3 pages, %4 MB PDF; peak %5 MB (%6 MB before)\n")
+    QTextStream(stdout) << QStringLiteral("statements, %1 eaters, %2: %3 pages, %4 MB PDF; peak %5 MB (%6 MB before; "
+                                          "target < 100 MB: %7)\n")
                                .arg(eaters)
                                .arg(whole ? QStringLiteral("pages held whole") : QStringLiteral("page by page"))
                                .arg(pages)
                                .arg(QFileInfo(pdf).size() / 1048576.0, 0, 'f', 1)
                                .arg(peakMb(), 0, 'f', 1)
-                               .arg(base, 0, 'f', 1);
+                               .arg(base, 0, 'f', 1)
+                               .arg(peakMb() < 100 ? QStringLiteral("PASS") : QStringLiteral("MISS"));
     return pages == eaters ? 0 : 1;
 }
 

@@ -1,15 +1,22 @@
 // The kitchen's own speed targets on generated databases: start-up to the selection dialog, the
 // fee procedure, the purchases window and the opening balance, the month's calculation with its
-// engine floor and scaling, eating day generation, and the food money report.
+// engine floor and scaling, eating day generation, the food money report, and the month jobs
+// embedded and over TCP beside their set-based floors.
 //
-//   bench_kitchen [startup|fee|purchases|calc|report|admin]...   (all when none is named;
-//                                                                 QT_QPA_PLATFORM=offscreen without a display)
+//   bench_kitchen [startup|fee|purchases|calc|generation|report [EATERS...]|admin|month [EATERS...]]...
+//                 [--runs N]
+//   (all when none is named; QT_QPA_PLATFORM=offscreen without a display). report: the food money
+//   report for 2,000 and 3,400 eaters or those given; month: 1,000 and 5,000 eaters or those given,
+//   N runs each way (3). The runs over TCP go to a Firebird server started for them
+//   (scripts/fbserver-start.sh) or to KELVO_BENCH_SERVER=host/port with ISC_USER and ISC_PASSWORD.
+//   Exits 1 when a floor wrote other rows than its job.
 //
 // Every database has forced writes on, as the users' databases have; a figure with them off
 // says so.
 
 #include "bench/BenchDatabase.h"
 #include "bench/BenchMemory.h"
+#include "bench/BenchServer.h"
 #include "bench/BenchTimer.h"
 #include "platform/messages/Messages.h"
 #include "app/Laoselect.h"
@@ -17,6 +24,7 @@
 #include "app/Windows.h"
 #include "app/about.h"
 #include "data/DemoData.h"
+#include "data/OpeningBalance.h"
 #include "data/Schema.h"
 #include "data/Selection.h"
 #include "data/database.h"
@@ -31,6 +39,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
@@ -39,6 +48,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -610,10 +620,12 @@ void benchReport(int eaters)
         reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
         report::savePdf(run.generate(), pdf);
     }
-    out << QStringLiteral("  peak memory: %1 MB written page by page, %2 MB with the pages held (%3 MB before)\n")
+    out << QStringLiteral("  peak memory: %1 MB written page by page (target < 100 MB: %4), %2 MB with the pages held (%3 MB "
+                          "before)\n")
                .arg(streamed, 0, 'f', 1)
                .arg(peakMb(), 0, 'f', 1)
-               .arg(base, 0, 'f', 1);
+               .arg(base, 0, 'f', 1)
+               .arg(streamed < 100 ? QStringLiteral("PASS") : QStringLiteral("MISS"));
     std::shared_ptr<const report::Document> document;
     const double written = bestOf(3, [&] {
         reports::ReportRun run(*k.modul, reports::ReportKind::Tasumine);
@@ -740,17 +752,360 @@ void benchAdminCalculation()
          QStringLiteral("on / off %1x, aim <= 1.5x").arg(tcp / tcpOff, 0, 'f', 2));
 }
 
+// --- 7. The month jobs embedded and over TCP, each beside its set-based floor
+
+enum MonthJob { OpeningJob, GenerationJob, CalculationJob, kMonthJobs };
+const std::array<QString, kMonthJobs> kJobNames
+    = {QStringLiteral("opening balance"), QStringLiteral("eating day generation"), QStringLiteral("calculation")};
+// The floors' SQL (bench/floor): a procedure each, called with the institution, the month's
+// first day and the next's.
+const std::array<QString, kMonthJobs> kFloorFiles
+    = {QStringLiteral("opening_balance"), QStringLiteral("generation"), QStringLiteral("calculation")};
+const std::array<QDate, kMonthJobs> kJobMonths = {kMarch, kApril, kMarch};
+// What each job writes, read in a fixed order: the job's rows and the floor's must be the same,
+// the journal's rows too (but for their time and who wrote them).
+QString journalOf(const char* table)
+{
+    return QStringLiteral(
+               "select tabel, voti, tegevus, asutusid, kuup, ridu, muudatus from logi where tabel = '%1' order by id")
+        .arg(QLatin1String(table));
+}
+const std::array<QStringList, kMonthJobs> kWritten = {
+    QStringList{QStringLiteral("select m.asutusid, m.kuup, m.nr, m.firma, m.laojaak, m.summa, d.kaup, d.kogus, d.hind "
+                               "from ost_m m left join ost_d d on d.master = m.id "
+                               "where m.laojaak <> 0 and m.kuup >= '2024-03-01' and m.kuup < '2024-04-01' "
+                               "order by m.id, d.kaup, d.kogus, d.hind"),
+                journalOf("OST_M"), journalOf("OST_D")},
+    QStringList{
+        QStringLiteral(
+            "select * from soogipaevad where kuup >= '2024-04-01' and kuup < '2024-05-01' order by lapsid, kuup"),
+        journalOf("SOOGIPAEVAD")},
+    QStringList{
+        QStringLiteral("select * from sook where kuup >= '2024-03-01' and kuup < '2024-04-01' order by asutusid, kuup"),
+        QStringLiteral("select * from laoseis order by asutusid, kaup"),
+        QStringLiteral("select * from tasu where kuup = '2024-03-01' order by lapsid"), journalOf("TASU"),
+        journalOf("SOOK"), journalOf("LAOSEIS")}};
+
+QString connectionName(const QString& server, const QString& path)
+{
+    return server.isEmpty() ? path : server + u':' + path;
+}
+
+// 400 foodstuffs and `eaters` eaters, every twentieth of them staff; February and March each with
+// 8 purchase documents of 25 lines and a menu sheet of 150 lines every weekday (the large month
+// of section 6), eating days on March's weekdays, February's fees. March has no opening balance
+// yet and April no eating days: the three jobs have their whole work to do.
+void makeMonthDatabase(const QString& file, int eaters)
+{
+    Kitchen k;
+    k.foods(400);
+    k.eaters(eaters, 10, true);
+    int id = 1;
+    for (QDate month : {kFebruary, kMarch}) {
+        const int sheets = int(weekdays(month).size());
+        k.purchases(month, id, 8, 8 * 25, 400, false);
+        k.outgoing(month, id, sheets, sheets * 150, 400);
+        id += 100;
+    }
+    k.eatingDays(eaters, kMarch);
+    k.fees(eaters, kFebruary);
+    k.openModule();
+    k.closeModule();
+    if (!QFile::copy(k.path, file))
+        qFatal("cannot copy the month's database");
+}
+
+using JobTimes = std::array<double, kMonthJobs>;
+using JobTrips = std::array<long long, kMonthJobs>;
+
+// Each job's time from the call to its return, its commit included; the round trips of that
+// span when a relay is between.
+struct Timing {
+    RoundTripRelay* relay = nullptr;
+    JobTimes ms{};
+    JobTrips trips{};
+
+    template <class F> void measure(int job, F&& run)
+    {
+        const long long before = relay ? relay->roundTrips() : 0;
+        QElapsedTimer t;
+        t.start();
+        const bool done = run();
+        ms[size_t(job)] = t.nsecsElapsed() / 1e6;
+        trips[size_t(job)] = relay ? relay->roundTrips() - before : -1;
+        if (!done)
+            qFatal("%s failed", qPrintable(kJobNames[size_t(job)]));
+    }
+};
+
+// The jobs through the program's own functions, in a month's order: March's opening balance,
+// April's eating days for all new eaters, March's calculation (its opening balance is there).
+Timing runJobs(const QString& folder, const QString& server, RoundTripRelay* relay)
+{
+    const QString ini = folder + QStringLiteral("/kelvo.ini");
+    QFile file(ini);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write kelvo.ini");
+    file.write(QStringLiteral("[Database]\nServer=%1\nPath=%2/kelvo.gdb\nProtocol=%3\n")
+                   .arg(server, folder, server.isEmpty() ? QStringLiteral("0") : QStringLiteral("2"))
+                   .toUtf8());
+    file.close();
+    TDModul modul(ini);
+    DModul = &modul;
+    if (!modul.checkSchema())
+        qFatal("the schema upgrade failed");
+    Timing timing{relay};
+    const QString name = QStringLiteral("Lasteaed");
+    confirmSelection(modul, 1, name, kMarch.month(), kMarch.year());
+    timing.measure(OpeningJob, [&] { return computeOpeningBalance(modul).outcome == OpeningBalanceResult::Stored; });
+    confirmSelection(modul, 1, name, kApril.month(), kApril.year());
+    {
+        DataSource source;
+        source.setDataSet(&modul.QLapsedSel);
+        EatingDays days(modul, source);
+        timing.measure(GenerationJob, [&] { return days.generateForAllNew() == JobResult::Done; });
+    }
+    confirmSelection(modul, 1, name, kMarch.month(), kMarch.year());
+    timing.measure(CalculationJob, [&] { return calculateFoodMoney(modul) == JobResult::Done; });
+    DModul = nullptr;
+    return timing;
+}
+
+const std::array<QString, kMonthJobs> kFloorProcedures
+    = {QStringLiteral("FLOOR_ALGSALDO"), QStringLiteral("FLOOR_SOOGIPAEVAD"), QStringLiteral("FLOOR_ARVUTUS")};
+
+// The floors on their own copy, in the same order: their procedures made first (as the job's are
+// in the schema), then each called and committed.
+Timing runFloors(const QString& database, RoundTripRelay* relay)
+{
+    fb::Attachment a = fb::Attachment::attach(database);
+    {
+        fb::Transaction tra(a);
+        for (const QString& name : kFloorFiles) {
+            QFile f(QStringLiteral(KELVO_SOURCE_DIR "/bench/floor/%1.sql").arg(name));
+            if (!f.open(QIODevice::ReadOnly))
+                qFatal("cannot read %s", qPrintable(f.fileName()));
+            a.executeImmediate(tra, QString::fromUtf8(f.readAll()));
+        }
+        tra.commit();
+    }
+    Timing timing{relay};
+    for (int job = 0; job < kMonthJobs; ++job) {
+        const QDate month = kJobMonths[size_t(job)];
+        timing.measure(job, [&] {
+            fb::Transaction tra(a);
+            fb::Statement st(tra, QStringLiteral("execute procedure %1(?, ?, ?)").arg(kFloorProcedures[size_t(job)]));
+            st.setParam(0, 1);
+            st.setParam(1, month);
+            st.setParam(2, month.addMonths(1));
+            st.execute(tra);
+            // The calculation's floor hands on the fee procedure's error indicator.
+            const bool done = st.columns().empty() || st.output(0).toInt() <= 0;
+            tra.commit();
+            return done;
+        });
+    }
+    return timing;
+}
+
+std::vector<std::vector<QVariant>> readRows(fb::Attachment& a, const QString& sql)
+{
+    fb::Transaction tra(a);
+    fb::Statement st(tra, sql);
+    fb::Cursor c = st.open(tra);
+    std::vector<std::vector<QVariant>> rows;
+    while (c.next())
+        rows.push_back(c.takeRow());
+    tra.commit();
+    return rows;
+}
+
+QString rowText(const std::vector<QVariant>& row)
+{
+    QStringList cells;
+    for (const QVariant& v : row)
+        cells << (v.isNull()                        ? QStringLiteral("NULL")
+                  : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                    : v.toString());
+    return cells.join(QStringLiteral(" | "));
+}
+
+// The rows the job wrote against the rows its floor wrote: the number compared, or -1 with the
+// first difference printed.
+qsizetype sameRows(int job, const QString& jobDatabase, const QString& floorDatabase)
+{
+    fb::Attachment jobs = fb::Attachment::attach(jobDatabase);
+    fb::Attachment floors = fb::Attachment::attach(floorDatabase);
+    qsizetype compared = 0;
+    for (const QString& sql : kWritten[size_t(job)]) {
+        const auto mine = readRows(jobs, sql);
+        const auto theirs = readRows(floors, sql);
+        for (size_t i = 0; i < std::max(mine.size(), theirs.size()); ++i) {
+            if (i < mine.size() && i < theirs.size() && mine[i] == theirs[i])
+                continue;
+            out << QStringLiteral("  FLOOR DIFFERS from the %1 (%2 rows against %3) in: %4\n    row %5, job:   %6\n    "
+                                  "row %5, floor: %7\n")
+                       .arg(kJobNames[size_t(job)])
+                       .arg(mine.size())
+                       .arg(theirs.size())
+                       .arg(sql)
+                       .arg(i + 1)
+                       .arg(i < mine.size() ? rowText(mine[i]) : QStringLiteral("(none)"),
+                            i < theirs.size() ? rowText(theirs[i]) : QStringLiteral("(none)"));
+            out.flush();
+            return -1;
+        }
+        compared += qsizetype(mine.size());
+    }
+    return compared;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double best(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+struct JobFigures {
+    std::vector<double> embedded, tcp, floorEmbedded, floorTcp;
+    long long trips = -1, floorTrips = -1;
+    qsizetype rows = 0;
+    bool differs = false;
+};
+
+// The month's jobs and their floors on copies of one generated database, `runs` times embedded
+// and over TCP in turns, then once through the relay for the round trips; every run's rows are
+// compared with its floor's. False when a floor wrote other rows than its job.
+bool benchMonthJobs(int eaters, int runs, const QString& server)
+{
+    out << QStringLiteral(
+               "7. Month jobs embedded and over TCP, %1 eaters, 400 foodstuffs (large month: 8 purchase documents\n"
+               "   of 25 lines, a menu sheet of 150 lines every weekday), forced writes on; best / median of %2 runs\n")
+               .arg(eaters)
+               .arg(runs);
+    out.flush();
+    QTemporaryDir dir;
+    // The server runs as this user and reaches the folder by the same path.
+    const QString pristine = dir.filePath(QStringLiteral("month.gdb"));
+    makeMonthDatabase(pristine, eaters);
+    std::array<JobFigures, kMonthJobs> figures;
+    int copies = 0;
+    const auto copy = [&] {
+        const QString folder = dir.filePath(QStringLiteral("run%1").arg(++copies));
+        if (!QDir().mkpath(folder) || !QFile::copy(pristine, folder + QStringLiteral("/kelvo.gdb")))
+            qFatal("cannot copy the month's database");
+        return folder;
+    };
+    const auto once = [&](const QString& through, RoundTripRelay* relay) {
+        const QString jobFolder = copy();
+        const QString floorFolder = copy();
+        const QString reach = relay ? relay->address() : through;
+        const Timing job = runJobs(jobFolder, reach, relay);
+        const Timing floor = runFloors(connectionName(reach, floorFolder + QStringLiteral("/kelvo.gdb")), relay);
+        for (int j = 0; j < kMonthJobs; ++j) {
+            JobFigures& f = figures[size_t(j)];
+            const qsizetype rows = sameRows(j, connectionName(through, jobFolder + QStringLiteral("/kelvo.gdb")),
+                                            connectionName(through, floorFolder + QStringLiteral("/kelvo.gdb")));
+            if (rows < 0)
+                f.differs = true;
+            else
+                f.rows = rows;
+            if (relay) {
+                f.trips = job.trips[size_t(j)];
+                f.floorTrips = floor.trips[size_t(j)];
+            } else {
+                (through.isEmpty() ? f.embedded : f.tcp).push_back(job.ms[size_t(j)]);
+                (through.isEmpty() ? f.floorEmbedded : f.floorTcp).push_back(floor.ms[size_t(j)]);
+            }
+        }
+        QDir(jobFolder).removeRecursively();
+        QDir(floorFolder).removeRecursively();
+    };
+    for (int r = 0; r < runs; ++r) {
+        // In turns, each way first every other run: neither always meets the busier machine.
+        const QStringList order = server.isEmpty() ? QStringList{QString()}
+                                : r % 2 == 0       ? QStringList{QString(), server}
+                                                   : QStringList{server, QString()};
+        for (const QString& through : order)
+            once(through, nullptr);
+    }
+    if (!server.isEmpty()) {
+        RoundTripRelay relay(server);
+        once(server, &relay);
+    } else {
+        out << "  over TCP: skipped, no server to use\n";
+    }
+
+    const auto ms = [](double v) { return QStringLiteral("%1").arg(v, 8, 'f', 1); };
+    const auto pair = [&](const std::vector<double>& v) {
+        return v.empty() ? QStringLiteral("       -/-       ") : ms(best(v)) + u'/' + ms(median(v)).trimmed();
+    };
+    const auto verdict = [](double ratio) {
+        return QStringLiteral("%1x %2")
+            .arg(ratio, 0, 'f', 2)
+            .arg(ratio <= 1.5 ? QStringLiteral("PASS") : QStringLiteral("MISS"));
+    };
+    out << "  job                      embedded ms      TCP ms           floor emb. ms    floor TCP ms     round trips "
+           "job/floor\n";
+    for (int j = 0; j < kMonthJobs; ++j) {
+        const JobFigures& f = figures[size_t(j)];
+        out << QStringLiteral("  %1 %2 %3 %4 %5 %6 / %7\n")
+                   .arg(kJobNames[size_t(j)], -24)
+                   .arg(pair(f.embedded), -16)
+                   .arg(pair(f.tcp), -16)
+                   .arg(pair(f.floorEmbedded), -16)
+                   .arg(pair(f.floorTcp), -16)
+                   .arg(f.trips < 0 ? QStringLiteral("-") : QString::number(f.trips))
+                   .arg(f.floorTrips < 0 ? QStringLiteral("-") : QString::number(f.floorTrips));
+    }
+    for (int j = 0; j < kMonthJobs; ++j) {
+        const JobFigures& f = figures[size_t(j)];
+        out << QStringLiteral("  %1 rows: %2;")
+                   .arg(kJobNames[size_t(j)], -24)
+                   .arg(f.differs ? QStringLiteral("THE FLOOR WROTE OTHERS, see above")
+                                  : QStringLiteral("the floor wrote the same %1").arg(f.rows));
+        if (!f.tcp.empty())
+            out << QStringLiteral(" TCP/embedded %1, TCP/floor over TCP %2 (best; target 1.5x)")
+                       .arg(verdict(best(f.tcp) / best(f.embedded)), verdict(best(f.tcp) / best(f.floorTcp)));
+        out << QStringLiteral(" embedded/floor %1x\n").arg(best(f.embedded) / best(f.floorEmbedded), 0, 'f', 2);
+    }
+    out.flush();
+    return std::none_of(figures.begin(), figures.end(), [](const JobFigures& f) { return f.differs; });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     YesPresenter presenter;
-    QStringList sections = app.arguments().mid(1);
-    if (sections.isEmpty())
-        sections = {QStringLiteral("startup"), QStringLiteral("fee"), QStringLiteral("purchases"), QStringLiteral("calc"),
-                    QStringLiteral("report"), QStringLiteral("admin")};
-    for (const QString& s : sections) {
+    // A section's name may be followed by numbers: the eaters of its months.
+    std::vector<std::pair<QString, std::vector<int>>> sections;
+    int runs = 3;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool number = false;
+        const int n = args[i].toInt(&number);
+        if (args[i] == u"--runs" && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (number && n > 0 && !sections.empty())
+            sections.back().second.push_back(n);
+        else
+            sections.push_back({args[i], {}});
+    }
+    if (sections.empty())
+        for (const char* s : {"startup", "fee", "purchases", "calc", "report", "admin", "month"})
+            sections.push_back({QString::fromLatin1(s), {}});
+    std::unique_ptr<BenchServer> server;
+    int status = 0;
+    for (const auto& [s, counts] : sections) {
         if (s == u"startup")
             benchStartUp();
         else if (s == u"fee")
@@ -764,13 +1119,22 @@ int main(int argc, char** argv)
         else if (s == u"admin")
             benchAdminCalculation();
         else if (s == u"report") {
-            benchReport(2000);
-            // A page holds about fifty eaters: this many make over 60 pages.
-            benchReport(3400);
-        }
-        else
+            // A page holds about fifty eaters: 3,400 make over 60 pages.
+            for (int eaters : counts.empty() ? std::vector<int>{2000, 3400} : counts)
+                benchReport(eaters);
+        } else if (s == u"month") {
+            if (!server) {
+                server = std::make_unique<BenchServer>();
+                if (!server->failure().isEmpty())
+                    out << QStringLiteral("  no Firebird server for the runs over TCP: %1\n").arg(server->failure());
+            }
+            for (int eaters : counts.empty() ? std::vector<int>{1000, 5000} : counts)
+                if (!benchMonthJobs(eaters, runs, server->address()))
+                    status = 1;
+        } else {
             out << "unknown section: " << s << "\n";
+        }
         out.flush();
     }
-    return 0;
+    return status;
 }
