@@ -181,7 +181,7 @@ void generateMonth(Kitchen& k, QDate month, quint32 seed)
         for (size_t i = 0; i < groups.size(); ++i) {
             const int id = ++eater;
             k.eater(id, groups[i], institution);
-            const int pattern = int(i / 2) % 16;
+            const int pattern = groups[i].isNull() ? 15 : int(i / 2) % 16;
             const char flags[5] = {pattern & 1 ? '1' : '0', pattern & 2 ? '1' : '0', pattern & 4 ? '1' : '0',
                                    pattern & 8 ? '1' : '0', 0};
             for (int d = 1; d <= days; ++d) {
