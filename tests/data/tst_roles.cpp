@@ -491,7 +491,8 @@ private slots:
         db->exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (11, 1, 'Kokk', 'ADM')"));
         for (int d : {2, 3, 4}) {
             const QDate day = april.addDays(d - 1);
-            db->exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (?, 1, ?, 0)"), {400 + d, day});
+            db->exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (?, 1, ?, 0)"),
+                     {400 + d, day});
             db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 41, ?, ?)"),
                      {400 + d, 7.0 / d, 13.37 * d});
             db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 42, 3, 4.1)"), {400 + d});

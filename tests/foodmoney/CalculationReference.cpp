@@ -12,31 +12,31 @@
 
 namespace {
 
-const QString kChildren = QStringLiteral(
-    "select sum(H) as H,sum(L) as L ,sum(O) as O,sum(U) as U from soogipaevad join laps on lapsid=id "
-    "where asutusid=:id and grupp<>'ADM' and kuup=:Kuup");
-const QString kStaff = QStringLiteral(
-    "select sum(H) as H,sum(L) as L ,sum(O) as O,sum(U) as U from soogipaevad join laps on lapsid=id "
-    "where asutusid=:id and grupp='ADM' and kuup=:Kuup");
+const QString kChildren
+    = QStringLiteral("select sum(H) as H,sum(L) as L ,sum(O) as O,sum(U) as U from soogipaevad join laps on lapsid=id "
+                     "where asutusid=:id and grupp<>'ADM' and kuup=:Kuup");
+const QString kStaff
+    = QStringLiteral("select sum(H) as H,sum(L) as L ,sum(O) as O,sum(U) as U from soogipaevad join laps on lapsid=id "
+                     "where asutusid=:id and grupp='ADM' and kuup=:Kuup");
 // Within a day: by document, then by foodstuff and values, as the server orders them.
-const QString kPurchases = QStringLiteral(
-    "select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
-    "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
-    "order by kuup, id, kaup, coalesce(kogus, 0e0), cast(coalesce(hind, 0) as double precision)");
-const QString kConsumption = QStringLiteral(
-    "select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "
-    "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
-    "order by kuup, id, kaup, coalesce(kogus1, 0e0), coalesce(kogus2, 0e0), coalesce(kogus3, 0e0), "
-    "coalesce(kogus4, 0e0)");
+const QString kPurchases
+    = QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
+                     "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+                     "order by kuup, id, kaup, coalesce(kogus, 0e0), cast(coalesce(hind, 0) as double precision)");
+const QString kConsumption
+    = QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "
+                     "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
+                     "order by kuup, id, kaup, coalesce(kogus1, 0e0), coalesce(kogus2, 0e0), coalesce(kogus3, 0e0), "
+                     "coalesce(kogus4, 0e0)");
 
-const std::array<QString, 4> kMeals = {QStringLiteral("H"), QStringLiteral("L"), QStringLiteral("O"),
-                                       QStringLiteral("U")};
-const std::array<QString, 4> kStaffMeals = {QStringLiteral("HA"), QStringLiteral("LA"), QStringLiteral("OA"),
-                                            QStringLiteral("UA")};
-const std::array<QString, 4> kPrices = {QStringLiteral("HIND1"), QStringLiteral("HIND2"), QStringLiteral("HIND3"),
-                                        QStringLiteral("HIND4")};
-const std::array<QString, 4> kUsed = {QStringLiteral("KOGUS1"), QStringLiteral("KOGUS2"), QStringLiteral("KOGUS3"),
-                                      QStringLiteral("KOGUS4")};
+const std::array<QString, 4> kMeals
+    = {QStringLiteral("H"), QStringLiteral("L"), QStringLiteral("O"), QStringLiteral("U")};
+const std::array<QString, 4> kStaffMeals
+    = {QStringLiteral("HA"), QStringLiteral("LA"), QStringLiteral("OA"), QStringLiteral("UA")};
+const std::array<QString, 4> kPrices
+    = {QStringLiteral("HIND1"), QStringLiteral("HIND2"), QStringLiteral("HIND3"), QStringLiteral("HIND4")};
+const std::array<QString, 4> kUsed
+    = {QStringLiteral("KOGUS1"), QStringLiteral("KOGUS2"), QStringLiteral("KOGUS3"), QStringLiteral("KOGUS4")};
 
 using Portions = std::array<int, 4>;
 
@@ -67,7 +67,8 @@ struct Walk {
         , createStock(t)
         , fees(t)
     {
-        stock.setSql(QStringLiteral("SELECT ASUTUSID , KAUP , KOGUS , HIND FROM LAOSEIS where asutusid=:asutus for update"));
+        stock.setSql(
+            QStringLiteral("SELECT ASUTUSID , KAUP , KOGUS , HIND FROM LAOSEIS where asutusid=:asutus for update"));
         costs.setSql(QStringLiteral("SELECT * FROM SOOK where asutusid=:asutus for update"));
         children.setSql(kChildren);
         staff.setSql(kStaff);
@@ -134,9 +135,8 @@ int walkMonth(TDModul& m, Walk& w)
     for (int d = 1; d <= days; ++d) {
         const QDate date(m.Year, m.Month, d);
         std::array<double, 4> cost{};
-        const auto dueBy = [d](const ForwardCursor& c) {
-            return !c.eof() && c.value(QStringLiteral("KUUP")).toDate().day() <= d;
-        };
+        const auto dueBy
+            = [d](const ForwardCursor& c) { return !c.eof() && c.value(QStringLiteral("KUUP")).toDate().day() <= d; };
         for (; dueBy(w.purchases); w.purchases.next()) {
             const QVariant article = w.purchases.value(QStringLiteral("KAUP"));
             if (article.isNull())
@@ -145,7 +145,7 @@ int walkMonth(TDModul& m, Walk& w)
             const double quantity = stock.value(QStringLiteral("KOGUS")).toDouble();
             const double newQuantity = quantity + w.purchases.value(QStringLiteral("KOGUS")).toDouble();
             const double newValue = stock.value(QStringLiteral("HIND")).toDouble() * quantity
-                                  + w.purchases.value(QStringLiteral("HIND")).toDouble();
+                                    + w.purchases.value(QStringLiteral("HIND")).toDouble();
             stock.setValue(QStringLiteral("KOGUS"), newQuantity);
             stock.setValue(QStringLiteral("HIND"), std::abs(newQuantity) >= 0.001 ? newValue / newQuantity : 0.0);
             stock.post();

@@ -161,7 +161,8 @@ void generateMonth(Kitchen& k, QDate month, quint32 seed)
     std::mt19937 rnd(seed);
     const auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
     for (int food = 20; food <= 31; ++food)
-        k.db.exec(QStringLiteral("insert into kaup (id, nimi) values (?, ?)"), {food, QStringLiteral("Toit %1").arg(food)});
+        k.db.exec(QStringLiteral("insert into kaup (id, nimi) values (?, ?)"),
+                  {food, QStringLiteral("Toit %1").arg(food)});
     const std::vector<int> bought = {12, 13, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
     const auto food = [&](bool everyFood) {
         if (pick(9) == 0)
@@ -211,7 +212,8 @@ void generateMonth(Kitchen& k, QDate month, quint32 seed)
                 continue; // no menu sheet
             for (int doc = 1 + pick(2); doc > 0; --doc) {
                 const int id = ++k.document;
-                k.db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, ?, ?)"), {id, institution, date});
+                k.db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, ?, ?)"),
+                          {id, institution, date});
                 for (int line = 1 + pick(5); line > 0; --line) {
                     std::vector<QVariant> v{id, food(true)};
                     for (int meal = 0; meal < 4; ++meal)
@@ -606,7 +608,8 @@ void TestCalculation::serverWalkEqualsRowByRow()
     QCOMPARE(count("laoseis where asutusid = 1 and kaup = 30 and hind = 0 and kogus < 0"), 1);
     QVERIFY(count("laoseis where asutusid = 1 and kogus < -1") > 0);
     QVERIFY(count("sook where asutusid = 1 and h + l + o + u + ha + la + oa + ua = 0 and kuup in "
-                  "(select kuup from myyk_m where asutusid = 1)") > 0);
+                  "(select kuup from myyk_m where asutusid = 1)")
+            > 0);
     QVERIFY(count("sook where asutusid = 1 and ha > 0 and h > 0 and hind2 > 0") > 0);
     QVERIFY(count("tasu t join laps e on e.id = t.lapsid where e.asutusid = 1 and t.tasu > 0 and e.grupp = 'ADM'") > 0);
 
