@@ -2,6 +2,7 @@
 // procedure inside the same unit of work, and the payments entered afterwards.
 
 #include "data/DemoData.h"
+#include "data/MonthClosing.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "foodmoney/Calculation.h"
@@ -256,6 +257,7 @@ private slots:
     void paymentsAndTheNextMonthsDebt();
     void serverWalkEqualsRowByRow_data();
     void serverWalkEqualsRowByRow();
+    void monthClosedMeanwhileIsRefusedInTheServer();
 };
 
 void TestCalculation::stockMovesAtAverageCost_data()
@@ -619,6 +621,36 @@ void TestCalculation::serverWalkEqualsRowByRow()
     QCOMPARE(k.calculate(), JobResult::Done);
     QVERIFY2(k.presenter.errors.isEmpty(), qPrintable(k.presenter.errors.join(u'|')));
     QCOMPARE(k.writtenRows(), expected);
+}
+
+// Another seat closes the month between the program's own look and the run: the server's walk is
+// refused by the month's triggers, in Estonian, and nothing of it is kept.
+void TestCalculation::monthClosedMeanwhileIsRefusedInTheServer()
+{
+    Kitchen k;
+    k.eater(1, QStringLiteral("A"));
+    k.eats(1, QDate(2024, 3, 4), "1100");
+    k.buy(QDate(2024, 3, 1), 12, 10, 20);
+    k.use(QDate(2024, 3, 4), 12, 0, 1);
+    k.select(3, 2024);
+    QCOMPARE(k.calculate(), JobResult::Done);
+    const QString before = k.written();
+    k.buy(QDate(2024, 3, 2), 12, 10, 90);
+
+    struct ClosingMeanwhile : ScriptedPresenter {
+        TestDatabase* db = nullptr;
+        int ask(int style, const QString& text) override
+        {
+            if (text == QLatin1String("Kas soovite toiduraha arvutada?"))
+                db->exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+            return ScriptedPresenter::ask(style, text);
+        }
+    } presenter;
+    presenter.db = &k.db;
+    QCOMPARE(k.calculate(), JobResult::Failed);
+    QCOMPARE(presenter.errors, QStringList{monthclose::closedText(QDate(2024, 3, 1))});
+    QCOMPARE(k.written(), before);
+    QVERIFY(!k.modul.Trans.inUnitOfWork());
 }
 
 QTEST_GUILESS_MAIN(TestCalculation)
