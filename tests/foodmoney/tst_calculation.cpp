@@ -257,7 +257,6 @@ private slots:
     void paymentsAndTheNextMonthsDebt();
     void serverWalkEqualsRowByRow_data();
     void serverWalkEqualsRowByRow();
-    void monthClosedMeanwhileIsRefusedInTheServer();
 };
 
 void TestCalculation::stockMovesAtAverageCost_data()
@@ -445,14 +444,20 @@ void TestCalculation::articleWithoutStockRowGetsOne()
 void TestCalculation::failedRunLeavesNothing_data()
 {
     QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("closedMeanwhile");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fee procedure reports an error") << "delete from tasu; err = 1;" << "Viga toiduraha arvutamisel";
-    QTest::newRow("database error") << "delete from tasu; exception fee_failed;" << "Tasu arvutus katkes";
+    QTest::newRow("fee procedure reports an error")
+        << "delete from tasu; err = 1;" << false << "Viga toiduraha arvutamisel";
+    QTest::newRow("database error") << "delete from tasu; exception fee_failed;" << false << "Tasu arvutus katkes";
+    // Another seat closes the month between the program's own look and the run: the month's
+    // triggers refuse the server's walk.
+    QTest::newRow("month closed meanwhile") << QString() << true << monthclose::closedText(QDate(2024, 3, 1));
 }
 
 void TestCalculation::failedRunLeavesNothing()
 {
     QFETCH(QString, body);
+    QFETCH(bool, closedMeanwhile);
     QFETCH(QString, message);
     Kitchen k;
     k.eater(1, QStringLiteral("A"));
@@ -463,14 +468,28 @@ void TestCalculation::failedRunLeavesNothing()
     QCOMPARE(k.calculate(), JobResult::Done);
     const QString before = k.written();
 
-    // New data that a successful rerun would price differently, then a fee procedure that fails.
+    // New data that a successful rerun would price differently, then a run that fails.
     k.buy(QDate(2024, 3, 2), 12, 10, 90);
-    k.ddl(QStringLiteral("create exception fee_failed 'Tasu arvutus katkes'"));
-    k.ddl(QStringLiteral("ALTER PROCEDURE CRT_TASU_RAPORT (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE) "
-                         "RETURNS (ERR INTEGER) AS BEGIN %1 END").arg(body));
+    if (!body.isEmpty()) {
+        k.ddl(QStringLiteral("create exception fee_failed 'Tasu arvutus katkes'"));
+        k.ddl(QStringLiteral("ALTER PROCEDURE CRT_TASU_RAPORT (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE) "
+                             "RETURNS (ERR INTEGER) AS BEGIN %1 END")
+                  .arg(body));
+    }
+    struct ClosingMeanwhile : ScriptedPresenter {
+        TestDatabase* db = nullptr;
+        int ask(int style, const QString& text) override
+        {
+            if (db && text == QLatin1String("Kas soovite toiduraha arvutada?"))
+                db->exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+            return ScriptedPresenter::ask(style, text);
+        }
+    } presenter;
+    if (closedMeanwhile)
+        presenter.db = &k.db;
     QCOMPARE(k.calculate(), JobResult::Failed);
-    QCOMPARE(k.presenter.errors.size(), 1);
-    QVERIFY2(k.presenter.errors[0].contains(message, Qt::CaseInsensitive), qPrintable(k.presenter.errors[0]));
+    QCOMPARE(presenter.errors.size(), 1);
+    QVERIFY2(presenter.errors[0].contains(message, Qt::CaseInsensitive), qPrintable(presenter.errors[0]));
     QCOMPARE(k.written(), before);
     QVERIFY(!k.modul.Trans.inUnitOfWork());
 }
@@ -621,36 +640,6 @@ void TestCalculation::serverWalkEqualsRowByRow()
     QCOMPARE(k.calculate(), JobResult::Done);
     QVERIFY2(k.presenter.errors.isEmpty(), qPrintable(k.presenter.errors.join(u'|')));
     QCOMPARE(k.writtenRows(), expected);
-}
-
-// Another seat closes the month between the program's own look and the run: the server's walk is
-// refused by the month's triggers, in Estonian, and nothing of it is kept.
-void TestCalculation::monthClosedMeanwhileIsRefusedInTheServer()
-{
-    Kitchen k;
-    k.eater(1, QStringLiteral("A"));
-    k.eats(1, QDate(2024, 3, 4), "1100");
-    k.buy(QDate(2024, 3, 1), 12, 10, 20);
-    k.use(QDate(2024, 3, 4), 12, 0, 1);
-    k.select(3, 2024);
-    QCOMPARE(k.calculate(), JobResult::Done);
-    const QString before = k.written();
-    k.buy(QDate(2024, 3, 2), 12, 10, 90);
-
-    struct ClosingMeanwhile : ScriptedPresenter {
-        TestDatabase* db = nullptr;
-        int ask(int style, const QString& text) override
-        {
-            if (text == QLatin1String("Kas soovite toiduraha arvutada?"))
-                db->exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
-            return ScriptedPresenter::ask(style, text);
-        }
-    } presenter;
-    presenter.db = &k.db;
-    QCOMPARE(k.calculate(), JobResult::Failed);
-    QCOMPARE(presenter.errors, QStringList{monthclose::closedText(QDate(2024, 3, 1))});
-    QCOMPARE(k.written(), before);
-    QVERIFY(!k.modul.Trans.inUnitOfWork());
 }
 
 QTEST_GUILESS_MAIN(TestCalculation)
