@@ -75,34 +75,47 @@ BEGIN
         INTO :LIIK, :KAUP, :K1, :K2, :K3, :K4
     DO
     BEGIN
-      LAOKOGUS = 0e0;
-      LAOHIND = 0e0;
-      SELECT COALESCE(KOGUS, 0e0), COALESCE(HIND, 0e0) FROM LAOSEIS WHERE ASUTUSID = :ASUTUS AND KAUP = :KAUP
-        INTO :LAOKOGUS, :LAOHIND;
-      IF (ROW_COUNT = 0) THEN
-        INSERT INTO LAOSEIS (ASUTUSID, KAUP, KOGUS, HIND) VALUES (:ASUTUS, :KAUP, 0e0, 0e0);
+      /* One statement a line: the SET sees the row as it was. */
+      LAOHIND = NULL;
       IF (LIIK = 0) THEN
-      BEGIN
-        UUS = LAOKOGUS + K1;
-        VAARTUS = LAOHIND * LAOKOGUS + K2;
-        IF (ABS(UUS) >= 1e-3) THEN
-          LAOHIND = VAARTUS / UUS;
-        ELSE
-          LAOHIND = 0e0;
-        UPDATE LAOSEIS SET KOGUS = :UUS, HIND = :LAOHIND WHERE ASUTUSID = :ASUTUS AND KAUP = :KAUP;
-      END
+        UPDATE LAOSEIS
+        SET KOGUS = COALESCE(KOGUS, 0e0) + :K1,
+            HIND = IIF(ABS(COALESCE(KOGUS, 0e0) + :K1) >= 1e-3,
+                       (COALESCE(HIND, 0e0) * COALESCE(KOGUS, 0e0) + :K2) / (COALESCE(KOGUS, 0e0) + :K1), 0e0)
+        WHERE ASUTUSID = :ASUTUS AND KAUP = :KAUP
+        RETURNING HIND INTO :LAOHIND;
       ELSE
       BEGIN
         KULUS = 0e0;
-        C1 = C1 + K1 * LAOHIND;
         KULUS = KULUS + K1;
-        C2 = C2 + K2 * LAOHIND;
         KULUS = KULUS + K2;
-        C3 = C3 + K3 * LAOHIND;
         KULUS = KULUS + K3;
-        C4 = C4 + K4 * LAOHIND;
         KULUS = KULUS + K4;
-        UPDATE LAOSEIS SET KOGUS = :LAOKOGUS - :KULUS WHERE ASUTUSID = :ASUTUS AND KAUP = :KAUP;
+        UPDATE LAOSEIS SET KOGUS = COALESCE(KOGUS, 0e0) - :KULUS WHERE ASUTUSID = :ASUTUS AND KAUP = :KAUP
+        RETURNING COALESCE(HIND, 0e0) INTO :LAOHIND;
+      END
+      IF (LAOHIND IS NULL) THEN
+      BEGIN
+        /* No stock row: one at zero, and the line moves it as above. */
+        LAOKOGUS = 0e0;
+        LAOHIND = 0e0;
+        IF (LIIK = 0) THEN
+        BEGIN
+          UUS = LAOKOGUS + K1;
+          VAARTUS = LAOHIND * LAOKOGUS + K2;
+          IF (ABS(UUS) >= 1e-3) THEN
+            LAOHIND = VAARTUS / UUS;
+          INSERT INTO LAOSEIS (ASUTUSID, KAUP, KOGUS, HIND) VALUES (:ASUTUS, :KAUP, :UUS, :LAOHIND);
+        END
+        ELSE
+          INSERT INTO LAOSEIS (ASUTUSID, KAUP, KOGUS, HIND) VALUES (:ASUTUS, :KAUP, :LAOKOGUS - :KULUS, 0e0);
+      END
+      IF (LIIK = 1) THEN
+      BEGIN
+        C1 = C1 + K1 * LAOHIND;
+        C2 = C2 + K2 * LAOHIND;
+        C3 = C3 + K3 * LAOHIND;
+        C4 = C4 + K4 * LAOHIND;
       END
     END
 
