@@ -83,17 +83,12 @@ TDModul::TDModul(const QString& iniPath, const fb::Credentials& credentials, fb:
     , QCalc(Trans, this)
     , QMyykM(Trans, this)
     , QTasu(Trans, this)
-    , QLaoseis(Trans, this)
-    , QMaksumus(Trans, this)
     , Query1(Trans)
-    , Query2(Trans)
     , CLaojaak(Trans)
-    , COstud(Trans)
-    , CMyygid(Trans)
     , COstSumma(Trans)
-    , PrCreateLaoseis(Trans)
     , PMyykRaport(Trans)
     , PTasuRaport(Trans)
+    , PToiduraha(Trans)
     , IBOOst(Trans, this)
     , IBOOstD(Trans, this)
     , IBOMyyk(Trans, this)
@@ -262,15 +257,6 @@ void TDModul::setUpCatalogue()
         QTasu.columnSettings(QString::fromLatin1(c)).readOnly = true;
     hide(QTasu, {"LAPSID", "KUUP"});
 
-    QLaoseis.setSql(QStringLiteral("SELECT ASUTUSID , KAUP , KOGUS , HIND FROM LAOSEIS where asutusid=:asutus for update"));
-    label(QLaoseis, "KAUP", "Kaup");
-    label(QLaoseis, "KOGUS", "Kogus");
-    width(QLaoseis, "KOGUS", 98);
-    width(QLaoseis, "HIND", 111);
-    QLaoseis.setTwoStepDelete(true);
-
-    QMaksumus.setSql(QStringLiteral("SELECT * FROM SOOK where asutusid=:asutus for update"));
-
     // Every movement of the range once, in the order and with the values the stock procedure
     // CRT_M_RAPORT walks them (by foodstuff and date, a day's purchases before its use, by document),
     // so that the opening balance carries exactly the stock that procedure values at the month's
@@ -286,14 +272,10 @@ void TDModul::setUpCatalogue()
         "from myyk_d join myyk_m on master=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 "
         "and kaup is not null "
         "order by 1,2,3,4"));
-    COstud.setSql(QStringLiteral("select kaup,kuup,kogus, hind from ost_d join ost_m on master=id "
-                                 "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
-    CMyygid.setSql(QStringLiteral("select kaup,kuup,kogus1,kogus2,kogus3,kogus4 from myyk_d join myyk_m on master=id "
-                                  "where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup"));
     COstSumma.setSql(QStringLiteral("EXECUTE PROCEDURE OST_SUMMA ?ID"));
-    PrCreateLaoseis.setSql(QStringLiteral("EXECUTE PROCEDURE CREATELAOSEIS ?ASUTUS, ?KUUP1, ?KUUP2"));
     PMyykRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_M_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
     PTasuRaport.setSql(QStringLiteral("EXECUTE PROCEDURE CRT_TASU_RAPORT ?ASUTUS, ?KUUP1, ?KUUP2"));
+    PToiduraha.setSql(QStringLiteral("EXECUTE PROCEDURE TOIDURAHA_ARVUTA ?ASUTUS, ?KUUP1, ?KUUP2"));
 
     // Every report query orders its rows completely: the same data prints the same, also from a
     // database restored from a backup, whose rows lie in another physical order.

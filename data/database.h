@@ -65,17 +65,12 @@ public:
     DataSet QCalc;
     DataSet QMyykM;
     DataSet QTasu;
-    DataSet QLaoseis;
-    DataSet QMaksumus;
     ScratchQuery Query1;
-    ScratchQuery Query2;
     ForwardCursor CLaojaak;
-    ForwardCursor COstud;
-    ForwardCursor CMyygid;
     StoredProc COstSumma;
-    StoredProc PrCreateLaoseis;
     StoredProc PMyykRaport;
     StoredProc PTasuRaport;
+    StoredProc PToiduraha; // the month's stock and cost walk and the fees, in the server
     DataSet IBOOst;
     DataSet IBOOstD;
     DataSet IBOMyyk;

@@ -66,6 +66,16 @@ private:
     std::unique_ptr<TDModul> modul;
     ScriptedPresenter presenter;
 
+    // The program's module signed in as one of the users made for the suite.
+    std::unique_ptr<TDModul> signedIn(const char* base)
+    {
+        const QString password = QString::fromUtf8(QByteArray(base) == "KOKK"   ? "Pääsõ'na1"
+                                                   : QByteArray(base) == "RAAM" ? "Ümar\"2"
+                                                                                : "šžõ 3");
+        return std::make_unique<TDModul>(QStringLiteral("./kelvo.ini"),
+                                         fb::Credentials{nameOf(base), server() ? password : QString()});
+    }
+
     // A connection as the user, in the role.
     Outcome attempt(const QString& user, const QString& role, const QString& password, const QString& sql)
     {
@@ -382,13 +392,7 @@ private slots:
     void jobsOfEachRole()
     {
         const QDate march(2024, 3, 1);
-        const auto as = [&](const char* base) {
-            const QString password = QString::fromUtf8(QByteArray(base) == "KOKK"   ? "Pääsõ'na1"
-                                                       : QByteArray(base) == "RAAM" ? "Ümar\"2"
-                                                                                    : "šžõ 3");
-            return std::make_unique<TDModul>(QStringLiteral("./kelvo.ini"),
-                                             fb::Credentials{nameOf(base), server() ? password : QString()});
-        };
+        const auto as = [&](const char* base) { return signedIn(base); };
         // Runs one job as the user; its refusal as the presenter or the outcome said it.
         struct Run {
             bool done;
@@ -500,6 +504,69 @@ private slots:
         QCOMPARE(closings[0][1].toString().trimmed(), nameOf("RAAM"));
         QCOMPARE(closings[1][0].toString(), QStringLiteral("A"));
         QCOMPARE(closings[1][1].toString().trimmed(), nameOf("HALD"));
+    }
+    // The accountant's calculation, done by the server's procedure under her role, writes what
+    // the administrator's does, to the bit.
+    void accountantCalculatesAsAdministrator()
+    {
+        const QDate april(2024, 4, 1);
+        db->exec(QStringLiteral("insert into kaup (id, nimi) values (41, 'Piim')"));
+        db->exec(QStringLiteral("insert into kaup (id, nimi) values (42, 'Leib')"));
+        db->exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp) values (11, 1, 'Kokk', 'ADM')"));
+        for (int d : {2, 3, 4}) {
+            const QDate day = april.addDays(d - 1);
+            db->exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (?, 1, ?, 0)"),
+                     {400 + d, day});
+            db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 41, ?, ?)"),
+                     {400 + d, 7.0 / d, 13.37 * d});
+            db->exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, 42, 3, 4.1)"), {400 + d});
+            db->exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, 1, ?)"), {500 + d, day});
+            db->exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) "
+                                    "values (?, 41, ?, ?, 0, 0)"),
+                     {500 + d, 1.1 / d, 0.3});
+            db->exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) "
+                                    "values (?, 42, 0, ?, 0, 0)"),
+                     {500 + d, 2.9});
+            for (int eater : {10, 11})
+                db->exec(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, ?, 0, 0)"),
+                         {eater, day, d % 2});
+        }
+        const auto written = [&] {
+            QStringList out;
+            for (const char* sql : {"select kuup, hind1, hind2, hind3, hind4, h, l, o, u, ha, la, oa, ua from sook "
+                                    "where asutusid = 1 and kuup >= '2024-04-01' order by kuup",
+                                    "select kaup, kogus, hind from laoseis where asutusid = 1 order by kaup",
+                                    "select lapsid, tasu, paevi from tasu where kuup = '2024-04-01' order by lapsid"})
+                for (const auto& row : db->rows(QString::fromLatin1(sql))) {
+                    QStringList cells;
+                    for (const QVariant& v : row)
+                        cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                                  : v.toString());
+                    out << cells.join(u'|');
+                }
+            return out;
+        };
+        QStringList rows[2];
+        const char* const users[] = {"RAAM", "HALD"};
+        for (int i = 0; i < 2; ++i) {
+            auto m = signedIn(users[i]);
+            DModul = m.get();
+            presenter.errors.clear();
+            presenter.answers = {};
+            confirmSelection(*m, 1, QStringLiteral("Lasteaed"), 4, 2024);
+            const JobResult result = calculateFoodMoney(*m);
+            DModul = modul.get();
+            QVERIFY2(result == JobResult::Done, qPrintable(presenter.errors.join(u'|')));
+            rows[i] = written();
+            db->exec(QStringLiteral("delete from sook where asutusid = 1 and kuup >= '2024-04-01'"));
+            db->exec(QStringLiteral("delete from laoseis where asutusid = 1"));
+            db->exec(QStringLiteral("delete from tasu where kuup = '2024-04-01'"));
+        }
+        QCOMPARE(rows[0].size(), 30 + 2 + 2);
+        // The 3rd: both ate breakfast, priced from the day's milk.
+        QVERIFY2(rows[0][2].startsWith(QStringLiteral("2024-04-03|")) && rows[0][2].split(u'|')[1].toDouble() > 0,
+                 qPrintable(rows[0][2]));
+        QCOMPARE(rows[0], rows[1]);
     }
 };
 

@@ -2,10 +2,12 @@
 // procedure inside the same unit of work, and the payments entered afterwards.
 
 #include "data/DemoData.h"
+#include "data/MonthClosing.h"
 #include "data/Selection.h"
 #include "data/database.h"
 #include "foodmoney/Calculation.h"
 #include "foodmoney/EatingDays.h"
+#include "tests/foodmoney/CalculationReference.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -57,8 +60,7 @@ struct Kitchen {
     {
         modul.IBConn.attachment().executeImmediate(modul.Trans.current(), sql);
         modul.Trans.autoCommit();
-        modul.PTasuRaport.unprepare();
-        modul.PrCreateLaoseis.unprepare();
+        modul.PToiduraha.unprepare();
     }
     void buy(QDate date, int food, double quantity, double sum, int institution = 1)
     {
@@ -129,7 +131,9 @@ struct Kitchen {
         return db.rows(QStringLiteral("select kaup, kogus, hind from laoseis where asutusid = 1 order by kaup"));
     }
     // Everything a calculation writes, as text, to tell whether a run left anything behind.
-    QString written()
+    QString written() { return writtenRows().join(u'\n'); }
+    // The same a row a line, every double to the bit.
+    QStringList writtenRows()
     {
         QStringList out;
         for (const char* sql : {"select asutusid, kuup, hind1, hind2, hind3, hind4, h, l, o, u, ha, la, oa, ua from sook "
@@ -144,9 +148,92 @@ struct Kitchen {
             }
             out << QStringLiteral("--");
         }
-        return out.join(u'\n');
+        return out;
     }
 };
+
+// A month of generated data for institutions 1 and 2: children and staff of every meal pattern
+// and one eater of no group, eating on weekdays but not every one and nobody on the 10th; purchase
+// documents of several lines, also of one foodstuff twice on a day, lines of no foodstuff and of
+// empty values; menu sheets on most weekdays, of a foodstuff never bought too (31); foodstuff 30
+// brought to about 0 and below. The same seed gives the same month.
+void generateMonth(Kitchen& k, QDate month, quint32 seed)
+{
+    std::mt19937 rnd(seed);
+    const auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
+    for (int food = 20; food <= 31; ++food)
+        k.db.exec(QStringLiteral("insert into kaup (id, nimi) values (?, ?)"),
+                  {food, QStringLiteral("Toit %1").arg(food)});
+    const std::vector<int> bought = {12, 13, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const auto food = [&](bool everyFood) {
+        if (pick(9) == 0)
+            return QVariant(); // a line of no foodstuff
+        if (everyFood && pick(12) == 0)
+            return QVariant(31);
+        return QVariant(bought[size_t(pick(int(bought.size())))]);
+    };
+    const auto orEmpty = [&](const QVariant& v) { return pick(15) == 0 ? QVariant() : v; };
+    const int days = month.daysInMonth();
+    int eater = 100;
+    for (int institution : {1, 2}) {
+        std::vector<QVariant> groups;
+        for (int pattern = 0; pattern < 16; ++pattern)
+            groups.insert(groups.end(), {QStringLiteral("A"), QStringLiteral("ADM")});
+        groups.push_back(QVariant());
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const int id = ++eater;
+            k.eater(id, groups[i], institution);
+            const int pattern = groups[i].isNull() ? 15 : int(i / 2) % 16;
+            const char flags[5] = {pattern & 1 ? '1' : '0', pattern & 2 ? '1' : '0', pattern & 4 ? '1' : '0',
+                                   pattern & 8 ? '1' : '0', 0};
+            for (int d = 1; d <= days; ++d) {
+                const QDate date = month.addDays(d - 1);
+                if (date.dayOfWeek() < 6 && d != 10 && pick(5) != 0)
+                    k.eats(id, date, flags);
+            }
+        }
+        for (int d = 1; d <= days; ++d) {
+            const QDate date = month.addDays(d - 1);
+            for (int doc = pick(3); doc > 0 || d == 1; --doc) {
+                const int id = ++k.document;
+                k.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, laojaak) values (?, ?, ?, 0)"),
+                          {id, institution, date});
+                const QVariant twice = bought[size_t(pick(int(bought.size())))];
+                for (int line = 1 + pick(4); line > 0; --line) {
+                    const QVariant article = line == 1 ? twice : food(false);
+                    k.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
+                              {id, article, orEmpty((1 + pick(4000)) / 7.0), orEmpty(pick(50000) / 100.0)});
+                }
+                if (pick(2) == 0) // the same foodstuff again in another document of the day
+                    k.buy(date, twice.toInt(), (1 + pick(900)) / 3.0, pick(9000) / 100.0, institution);
+                if (d == 1)
+                    break;
+            }
+            if (date.dayOfWeek() > 5 || d % 6 == 0)
+                continue; // no menu sheet
+            for (int doc = 1 + pick(2); doc > 0; --doc) {
+                const int id = ++k.document;
+                k.db.exec(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, ?, ?)"),
+                          {id, institution, date});
+                for (int line = 1 + pick(5); line > 0; --line) {
+                    std::vector<QVariant> v{id, food(true)};
+                    for (int meal = 0; meal < 4; ++meal)
+                        v.push_back(orEmpty(pick(3) == 0 ? 0.0 : pick(300) / 13.0));
+                    k.db.exec(QStringLiteral("insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) "
+                                             "values (?, ?, ?, ?, ?, ?)"),
+                              v);
+                }
+            }
+        }
+        // Foodstuff 30 to about 0: 0.0005 left, 0.0009 after a purchase (priced at 0), then below 0.
+        k.buy(month.addDays(1), 30, 1.0, 20.0, institution);
+        k.use(month.addDays(2), 30, 1, 0.9995, institution);
+        k.buy(month.addDays(3), 30, 0.0004, 0.01, institution);
+        k.use(month.addDays(4), 30, 0, 0.002, institution);
+        k.buy(month.addDays(5), 30, 0.0003, 0.05, institution);
+        k.use(month.addDays(6), 30, 3, 0.25, institution);
+    }
+}
 
 } // namespace
 
@@ -168,6 +255,8 @@ private slots:
     void missingOpeningBalanceIsOffered_data();
     void missingOpeningBalanceIsOffered();
     void paymentsAndTheNextMonthsDebt();
+    void serverWalkEqualsRowByRow_data();
+    void serverWalkEqualsRowByRow();
 };
 
 void TestCalculation::stockMovesAtAverageCost_data()
@@ -324,8 +413,9 @@ void TestCalculation::oneRowPerDay()
     QCOMPARE(r[0][2].toDate(), first);
     QCOMPARE(r[0][3].toDate(), first.addMonths(1).addDays(-1));
 
-    // The progress runs forward, a step at least per day, and ends complete.
-    QVERIFY(int(progress.size()) > days);
+    // The progress starts at nothing, runs forward and ends complete.
+    QVERIFY(progress.size() >= 2);
+    QCOMPARE(progress.front().first, 0);
     for (size_t i = 1; i < progress.size(); ++i)
         QVERIFY(progress[i].first >= progress[i - 1].first);
     QCOMPARE(progress.back().first, progress.back().second);
@@ -354,14 +444,20 @@ void TestCalculation::articleWithoutStockRowGetsOne()
 void TestCalculation::failedRunLeavesNothing_data()
 {
     QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("closedMeanwhile");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fee procedure reports an error") << "delete from tasu; err = 1;" << "Viga toiduraha arvutamisel";
-    QTest::newRow("database error") << "delete from tasu; exception fee_failed;" << "Tasu arvutus katkes";
+    QTest::newRow("fee procedure reports an error")
+        << "delete from tasu; err = 1;" << false << "Viga toiduraha arvutamisel";
+    QTest::newRow("database error") << "delete from tasu; exception fee_failed;" << false << "Tasu arvutus katkes";
+    // Another seat closes the month between the program's own look and the run: the month's
+    // triggers refuse the server's walk.
+    QTest::newRow("month closed meanwhile") << QString() << true << monthclose::closedText(QDate(2024, 3, 1));
 }
 
 void TestCalculation::failedRunLeavesNothing()
 {
     QFETCH(QString, body);
+    QFETCH(bool, closedMeanwhile);
     QFETCH(QString, message);
     Kitchen k;
     k.eater(1, QStringLiteral("A"));
@@ -372,18 +468,30 @@ void TestCalculation::failedRunLeavesNothing()
     QCOMPARE(k.calculate(), JobResult::Done);
     const QString before = k.written();
 
-    // New data that a successful rerun would price differently, then a fee procedure that fails.
+    // New data that a successful rerun would price differently, then a run that fails.
     k.buy(QDate(2024, 3, 2), 12, 10, 90);
-    k.ddl(QStringLiteral("create exception fee_failed 'Tasu arvutus katkes'"));
-    k.ddl(QStringLiteral("ALTER PROCEDURE CRT_TASU_RAPORT (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE) "
-                         "RETURNS (ERR INTEGER) AS BEGIN %1 END").arg(body));
+    if (!body.isEmpty()) {
+        k.ddl(QStringLiteral("create exception fee_failed 'Tasu arvutus katkes'"));
+        k.ddl(QStringLiteral("ALTER PROCEDURE CRT_TASU_RAPORT (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE) "
+                             "RETURNS (ERR INTEGER) AS BEGIN %1 END")
+                  .arg(body));
+    }
+    struct ClosingMeanwhile : ScriptedPresenter {
+        TestDatabase* db = nullptr;
+        int ask(int style, const QString& text) override
+        {
+            if (db && text == QLatin1String("Kas soovite toiduraha arvutada?"))
+                db->exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+            return ScriptedPresenter::ask(style, text);
+        }
+    } presenter;
+    if (closedMeanwhile)
+        presenter.db = &k.db;
     QCOMPARE(k.calculate(), JobResult::Failed);
-    QCOMPARE(k.presenter.errors.size(), 1);
-    QVERIFY2(k.presenter.errors[0].contains(message, Qt::CaseInsensitive), qPrintable(k.presenter.errors[0]));
+    QCOMPARE(presenter.errors.size(), 1);
+    QVERIFY2(presenter.errors[0].contains(message, Qt::CaseInsensitive), qPrintable(presenter.errors[0]));
     QCOMPARE(k.written(), before);
     QVERIFY(!k.modul.Trans.inUnitOfWork());
-    QVERIFY(!k.modul.QLaoseis.isActive());
-    QVERIFY(!k.modul.QMaksumus.isActive());
 }
 
 void TestCalculation::refusedOrDeclined()
@@ -481,6 +589,57 @@ void TestCalculation::paymentsAndTheNextMonthsDebt()
     k.select(3, 2024);
     QCOMPARE(k.calculate(), JobResult::Done);
     QCOMPARE(k.fee(1, QDate(2024, 3, 1)), QStringLiteral("80.00|20|0.00|85.00"));
+}
+
+void TestCalculation::serverWalkEqualsRowByRow_data()
+{
+    QTest::addColumn<QDate>("month");
+    QTest::addColumn<bool>("stockRowsMade");
+    QTest::newRow("leap February") << QDate(2024, 2, 1) << true;
+    QTest::newRow("February") << QDate(2023, 2, 1) << true;
+    QTest::newRow("April") << QDate(2026, 4, 1) << true;
+    QTest::newRow("December") << QDate(2025, 12, 1) << true;
+    QTest::newRow("no stock rows made") << QDate(2024, 3, 1) << false;
+}
+
+// The server's walk is held to the row-by-row walk it replaced: on the same generated month every
+// cost, stock and fee row is the same, every double to the bit; the other institution keeps its
+// rows.
+void TestCalculation::serverWalkEqualsRowByRow()
+{
+    QFETCH(QDate, month);
+    QFETCH(bool, stockRowsMade);
+    Kitchen k;
+    generateMonth(k, month, quint32(month.year() * 100 + month.month()));
+    if (!stockRowsMade) // every movement then meets a foodstuff without a stock row
+        k.ddl(QStringLiteral("ALTER PROCEDURE CREATELAOSEIS (ASUTUS INTEGER, KUUP1 DATE, KUUP2 DATE) AS BEGIN "
+                             "delete from laoseis where asutusid = :asutus; "
+                             "delete from sook where asutusid = :asutus and kuup >= :kuup1 and kuup < :kuup2; END"));
+    k.select(month.month(), month.year(), 2);
+    QCOMPARE(referenceCalculation(k.modul), 0);
+    k.select(month.month(), month.year(), 1);
+    QCOMPARE(referenceCalculation(k.modul), 0);
+    const QStringList expected = k.writtenRows();
+
+    // The month shows what it is meant to: stock at about 0 priced at 0 and below 0, days nobody
+    // ate although the kitchen cooked, eaters of either kind charged.
+    const auto count = [&](const char* where) {
+        return k.db.scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(where)).toInt();
+    };
+    QCOMPARE(count("laoseis where asutusid = 1 and kaup = 30 and hind = 0 and kogus < 0"), 1);
+    QVERIFY(count("laoseis where asutusid = 1 and kogus < -1") > 0);
+    QVERIFY(count("sook where asutusid = 1 and h + l + o + u + ha + la + oa + ua = 0 and kuup in "
+                  "(select kuup from myyk_m where asutusid = 1)")
+            > 0);
+    QVERIFY(count("sook where asutusid = 1 and ha > 0 and h > 0 and hind2 > 0") > 0);
+    QVERIFY(count("tasu t join laps e on e.id = t.lapsid where e.asutusid = 1 and t.tasu > 0 and e.grupp = 'ADM'") > 0);
+
+    k.db.exec(QStringLiteral("delete from sook where asutusid = 1"));
+    k.db.exec(QStringLiteral("delete from laoseis where asutusid = 1"));
+    k.db.exec(QStringLiteral("delete from tasu where lapsid in (select id from laps where asutusid = 1)"));
+    QCOMPARE(k.calculate(), JobResult::Done);
+    QVERIFY2(k.presenter.errors.isEmpty(), qPrintable(k.presenter.errors.join(u'|')));
+    QCOMPARE(k.writtenRows(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCalculation)
