@@ -436,7 +436,7 @@ private slots:
             return Run{days.generateForAllNew() == JobResult::Done, {}};
         };
         db->exec(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) "
-                                "values (11, 1, 'Jüri', 'B', 'HL', 'ETKNR', 0)"));
+                                "values (12, 1, 'Jüri', 'B', 'HL', 'ETKNR', 0)"));
         const auto close = [&](TDModul& m) {
             const monthclose::Outcome o = monthclose::closeMonth(m, 1, march, QStringLiteral("Aruanne"));
             return Run{o.done, o.error};
@@ -485,10 +485,14 @@ private slots:
         int weekdays = 0;
         for (QDate d = march; d.month() == 3; d = d.addDays(1))
             weekdays += d.dayOfWeek() <= 5 ? 1 : 0;
-        QCOMPARE(db->scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = 11 and h = 1 and l = 1 "
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = 12 and h = 1 and l = 1 "
                                            "and o = 0 and u = 0")).toInt(),
                  weekdays);
         QCOMPARE(db->scalar(QStringLiteral("select count(*) from soogipaevad where lapsid = 10")).toInt(), 1);
+        // The eater was this case's own: the cases after it find the fixture as it was.
+        for (const char* table : {"soogipaevad", "tasu"})
+            db->exec(QStringLiteral("delete from %1 where lapsid = 12").arg(QLatin1String(table)));
+        db->exec(QStringLiteral("delete from laps where id = 12"));
 
         // The accountant's calculation is one journal row under her name; the closing record
         // names her closing and the administrator reopening.
