@@ -255,6 +255,7 @@ const std::vector<Step>& steps()
         {309, [] { return resourceText(QStringLiteral(":/sql/steps/309_kasutajad.sql")); }},
         {310, [] { return resourceText(QStringLiteral(":/sql/steps/310_logi.sql")); }},
         {311, [] { return resourceText(QStringLiteral(":/sql/steps/311_soogipaevad.sql")); }},
+        {313, [] { return resourceText(QStringLiteral(":/sql/steps/313_algsaldo.sql")); }},
     };
     return all;
 }
