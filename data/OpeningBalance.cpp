@@ -6,85 +6,15 @@
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/dataset/Abort.h"
-#include "platform/dataset/ValueText.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
-#include <QPointer>
-
-#include <cmath>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <utility>
 
 namespace {
-
-// QOstD must show the lines of QOstM's current row, so that the lines written belong to the new
-// document. Without the purchases window there is no source to follow: the job lends QOstD one
-// and gives the previous link back when it ends.
-class LinesFollowDocuments {
-public:
-    explicit LinesFollowDocuments(TDModul& m)
-        : m_lines(m.QOstD)
-    {
-        DataSource* master = m_lines.masterSource();
-        if (master && master->dataSet() == &m.QOstM)
-            return;
-        m_previous = master;
-        m_own.emplace();
-        m_own->setDataSet(&m.QOstM);
-        m_lines.close();
-        m_lines.setMasterLink(&*m_own, QStringLiteral("MASTER"), QStringLiteral("ID"));
-    }
-    ~LinesFollowDocuments()
-    {
-        if (!m_own)
-            return;
-        m_lines.close();
-        m_lines.setMasterLink(m_previous, QStringLiteral("MASTER"), QStringLiteral("ID"));
-    }
-    LinesFollowDocuments(const LinesFollowDocuments&) = delete;
-    LinesFollowDocuments& operator=(const LinesFollowDocuments&) = delete;
-
-private:
-    DataSet& m_lines;
-    QPointer<DataSource> m_previous;
-    std::optional<DataSource> m_own;
-};
-
-// The stock of one foodstuff while its rows are summed, valued as CRT_M_RAPORT values it: an
-// incoming row always moves the price to the weighted average of what was there and what came
-// (a stock that comes to nothing is worth nothing), an outgoing row leaves at that price. The
-// operations are the procedure's own, in its order, so both arrive at the same figures.
-struct Group {
-    QString foodstuff;
-    double stock = 0;
-    double price = 0;
-
-    void start(const QString& code)
-    {
-        foodstuff = code;
-        stock = 0;
-        price = 0;
-    }
-
-    // kogus: stock coming in is negative; hind: the value coming in. A purchase line is incoming
-    // whatever its sign (a return lowers the stock at its own value).
-    void add(bool incoming, double kogus, double hind)
-    {
-        if (incoming) {
-            const double bought = -kogus;
-            const double newStock = stock + bought;
-            const double value = price * stock + hind;
-            price = std::abs(newStock) >= 0.001 ? value / newStock : 0;
-            stock = newStock;
-        } else {
-            stock = stock - kogus;
-        }
-    }
-};
 
 class Job {
 public:
@@ -95,7 +25,6 @@ public:
 
     OpeningBalanceResult run()
     {
-        LinesFollowDocuments linked(m);
         UnitOfWork work(m.Trans);
         try {
             // Another seat may have answered the same question: the check is made again under
@@ -141,67 +70,37 @@ private:
         return found;
     }
 
+    // The server sums the month before's rows foodstuff by foodstuff and stores the document, its
+    // lines and then its total once, in one call: a line at a time from here cost two round trips
+    // per foodstuff over the network.
     void compute()
     {
-        m.QOstD.open();
-        // The document's total rule sums every stored line: run after each of thousands of lines
-        // it would make the job grow with their square. It runs once, after the last line.
-        std::function<void(DataSet&)> totalRule = std::exchange(m.QOstD.afterPost, nullptr);
-        struct Restore {
-            DataSet& lines;
-            std::function<void(DataSet&)>& rule;
-            ~Restore() { lines.afterPost = std::move(rule); }
-        } restore{m.QOstD, totalRule};
-        const QDate thisMonth = m.monthStart();
-        const QDate previousMonth = thisMonth.addMonths(-1);
-
-        DataSet& document = m.QOstM;
-        document.insert();
-        document.setValue(QStringLiteral("LAOJAAK"), 1);
-        document.setValue(QStringLiteral("KUUP"), thisMonth);
-        document.setValue(QStringLiteral("FIRMA"), QStringLiteral("Laojääk"));
-
-        ForwardCursor& rows = m.CLaojaak;
-        rows.setParam(QStringLiteral("asutus"), m.InstitutionId);
-        rows.setParam(QStringLiteral("KUUP1"), previousMonth);
-        rows.setParam(QStringLiteral("KUUP2"), thisMonth);
-        // The cursor delivers the rows sorted by foodstuff, then by date, a day's incoming rows
-        // before its outgoing ones: the groups below depend on that order.
-        Group group;
-        for (rows.open(); !rows.eof(); rows.next()) {
-            const QString code = rows.value(QStringLiteral("KAUP")).toString();
-            if (code != group.foodstuff) {
-                if (!group.foodstuff.isEmpty())
-                    writeLine(group);
-                group.start(code);
-            }
-            group.add(rows.value(QStringLiteral("LIIK")).toInt() == 0, rows.value(QStringLiteral("KOGUS")).toDouble(),
-                      rows.value(QStringLiteral("HIND")).toDouble());
-        }
-        if (!group.foodstuff.isEmpty())
-            writeLine(group);
-        rows.close();
-        if (m_lines > 0 && totalRule)
-            totalRule(m.QOstD);
-
-        document.setValue(QStringLiteral("SUMMA"), m_total);
-        document.post();
+        // The lines come from the server, not through QOstD: it is closed and prepared afresh (as
+        // when the job wrote through it), so that it reads them, and a statement of an edit refused
+        // earlier is not used again.
         m.QOstD.close();
-    }
-
-    void writeLine(const Group& group)
-    {
-        DataSet& lines = m.QOstD;
-        // Sums of many movements carry float noise (0.5999999…): the quantity is stored as it is
-        // shown, to the gram, never -0; the value stays that of the unrounded stock.
-        lines.append();
-        lines.setValue(QStringLiteral("KAUP"), group.foodstuff);
-        lines.setValue(QStringLiteral("KOGUS"), roundToScale(group.stock, 3));
-        lines.setValue(QStringLiteral("HIND"), group.stock * group.price);
-        lines.post();
-        // The stored total, rounded to cents, so that the document's total is the sum of its lines.
-        m_total += lines.value(QStringLiteral("HIND")).toDouble();
-        ++m_lines;
+        m.QOstD.setMasterLink(m.QOstD.masterSource(), QStringLiteral("MASTER"), QStringLiteral("ID"));
+        const QDate thisMonth = m.monthStart();
+        ScratchQuery& q = m.Query1;
+        q.setSql(QStringLiteral("select id, read, summa from algsaldo_arvuta(:asutus, :kuup1, :kuup2)"));
+        q.setParam(QStringLiteral("asutus"), m.InstitutionId);
+        q.setParam(QStringLiteral("kuup1"), thisMonth.addMonths(-1));
+        q.setParam(QStringLiteral("kuup2"), thisMonth);
+        if (!q.run()) {
+            q.unprepare();
+            throw fb::Error(QStringLiteral("Algsaldo arvutus ei andnud tulemust."));
+        }
+        const QVariant document = q.value(QStringLiteral("ID"));
+        const QVariant total = q.value(QStringLiteral("SUMMA"));
+        m_lines = q.value(QStringLiteral("READ")).toInt();
+        m_total = total.toDouble();
+        q.unprepare();
+        // The total shown beside the lines, as their rule shows it after a line is saved.
+        if (m_lines > 0)
+            emit m.documentTotalChanged(total.toString());
+        // The list shows the new document first, as its current row.
+        m.QOstM.refresh();
+        m.QOstM.locate(QStringLiteral("ID"), document);
     }
 
     // Nothing of the attempt stays: not in the database, not in the datasets. The error has been
@@ -209,12 +108,6 @@ private:
     void giveUp(UnitOfWork& work) noexcept
     {
         try {
-            m.CLaojaak.close();
-        } catch (...) {
-        }
-        try {
-            if (m.QOstD.isActive())
-                m.QOstD.cancel();
             m.QOstM.cancel();
         } catch (...) {
         }
@@ -222,7 +115,7 @@ private:
             work.rollback();
         } catch (...) {
         }
-        // The document was stored with its first line: the list forgets it as the database has.
+        // The list may show the document already: it forgets it as the database has.
         try {
             m.QOstM.refresh();
         } catch (...) {

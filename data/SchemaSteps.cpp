@@ -256,6 +256,7 @@ const std::vector<Step>& steps()
         {310, [] { return resourceText(QStringLiteral(":/sql/steps/310_logi.sql")); }},
         {311, [] { return resourceText(QStringLiteral(":/sql/steps/311_soogipaevad.sql")); }},
         {312, [] { return resourceText(QStringLiteral(":/sql/steps/312_toiduraha.sql")); }},
+        {313, [] { return resourceText(QStringLiteral(":/sql/steps/313_algsaldo.sql")); }},
     };
     return all;
 }

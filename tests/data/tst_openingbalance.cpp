@@ -3,6 +3,8 @@
 
 #include "data/Selection.h"
 #include "data/database.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/ValueText.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
 
@@ -106,6 +108,102 @@ QStringList openingLines(TestDatabase& db)
     return out;
 }
 
+// The way the opening balance was once written: a line at a time through QOstD, from CLaojaak's
+// rows summed foodstuff by foodstuff on the client. The server's procedure is held to it.
+void computeRowByRow(TDModul& m)
+{
+    struct Group {
+        QString foodstuff;
+        double stock = 0;
+        double price = 0;
+        void add(bool incoming, double kogus, double hind)
+        {
+            if (incoming) {
+                const double bought = -kogus;
+                const double newStock = stock + bought;
+                const double value = price * stock + hind;
+                price = std::abs(newStock) >= 0.001 ? value / newStock : 0;
+                stock = newStock;
+            } else {
+                stock = stock - kogus;
+            }
+        }
+    };
+    m.QOstM.afterOpen = nullptr;
+    m.QOstM.open();
+    DataSource documents;
+    documents.setDataSet(&m.QOstM);
+    DataSet& lines = m.QOstD;
+    lines.close();
+    lines.setMasterLink(&documents, QStringLiteral("MASTER"), QStringLiteral("ID"));
+    lines.afterPost = nullptr;
+    lines.open();
+    UnitOfWork work(m.Trans);
+    const QDate thisMonth = m.monthStart();
+    DataSet& document = m.QOstM;
+    document.insert();
+    document.setValue(QStringLiteral("LAOJAAK"), 1);
+    document.setValue(QStringLiteral("KUUP"), thisMonth);
+    document.setValue(QStringLiteral("FIRMA"), QStringLiteral("Laojääk"));
+    double total = 0;
+    const auto writeLine = [&](const Group& group) {
+        lines.append();
+        lines.setValue(QStringLiteral("KAUP"), group.foodstuff);
+        lines.setValue(QStringLiteral("KOGUS"), roundToScale(group.stock, 3));
+        lines.setValue(QStringLiteral("HIND"), group.stock * group.price);
+        lines.post();
+        total += lines.value(QStringLiteral("HIND")).toDouble();
+    };
+    ForwardCursor& rows = m.CLaojaak;
+    rows.setParam(QStringLiteral("asutus"), m.InstitutionId);
+    rows.setParam(QStringLiteral("KUUP1"), thisMonth.addMonths(-1));
+    rows.setParam(QStringLiteral("KUUP2"), thisMonth);
+    Group group;
+    for (rows.open(); !rows.eof(); rows.next()) {
+        const QString code = rows.value(QStringLiteral("KAUP")).toString();
+        if (code != group.foodstuff) {
+            if (!group.foodstuff.isEmpty())
+                writeLine(group);
+            group = Group{code};
+        }
+        group.add(rows.value(QStringLiteral("LIIK")).toInt() == 0, rows.value(QStringLiteral("KOGUS")).toDouble(),
+                  rows.value(QStringLiteral("HIND")).toDouble());
+    }
+    if (!group.foodstuff.isEmpty())
+        writeLine(group);
+    rows.close();
+    document.setValue(QStringLiteral("SUMMA"), total);
+    document.post();
+    work.commit();
+    lines.close();
+    lines.setMasterLink(nullptr, QStringLiteral("MASTER"), QStringLiteral("ID"));
+}
+
+// Every document of March and after and every line of them, doubles to the last bit.
+QStringList marchRows(TestDatabase& db)
+{
+    const auto text = [](const QVariant& v) {
+        if (v.isNull())
+            return QStringLiteral("NULL");
+        if (v.typeId() == QMetaType::Double)
+            return QString::asprintf("%.17g", v.toDouble());
+        return v.toString();
+    };
+    QStringList out;
+    const char* queries[]
+        = {"select id, asutusid, kuup, nr, firma, laojaak, summa from ost_m where kuup >= '2024-03-01' order by id",
+           "select d.master, d.kaup, d.kogus, d.hind from ost_d d join ost_m m on m.id = d.master "
+           "where m.kuup >= '2024-03-01' order by d.master, d.kaup"};
+    for (const char* sql : queries)
+        for (const auto& row : db.rows(QString::fromLatin1(sql))) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << text(v);
+            out << cells.join(u' ');
+        }
+    return out;
+}
+
 // March 2024 of the first institution; the month before is February.
 struct Module {
     TestDatabase db;
@@ -137,6 +235,8 @@ private slots:
     void carriesWhatTheStockProcedureValues();
     void totalSummedOnceAfterTheLines_data();
     void totalSummedOnceAfterTheLines();
+    void serverWritesWhatTheLinesWrote_data();
+    void serverWritesWhatTheLinesWrote();
     void databaseErrorLeavesNothing();
     void adminComputesOnce();
 };
@@ -291,8 +391,8 @@ void TestOpeningBalance::totalSummedOnceAfterTheLines_data()
 }
 
 // Summing the stored lines after each line made the job grow with the square of the foodstuffs:
-// the document's total rule runs once, after the last line, and the total is still the sum of
-// the stored lines to the cent, as the rule and the purchases window show it.
+// the lines no longer pass the document's total rule at all, and the total is still the sum of
+// the stored lines to the cent, shown once as the rule and the purchases window show it.
 void TestOpeningBalance::totalSummedOnceAfterTheLines()
 {
     QFETCH(quint32, seed);
@@ -310,7 +410,7 @@ void TestOpeningBalance::totalSummedOnceAfterTheLines()
     m.modul.QOstM.open();
     QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
     QVERIFY(m.lines().size() > 90);
-    QCOMPARE(summed, 1);
+    QCOMPARE(summed, 0);
     const auto doc = m.db.rows(QStringLiteral("select id, summa from ost_m where laojaak = 1 and kuup = '2024-03-01'"));
     QCOMPARE(int(doc.size()), 1);
     const QString stored = QString::number(doc[0][1].toDouble(), 'f', 2);
@@ -323,6 +423,52 @@ void TestOpeningBalance::totalSummedOnceAfterTheLines()
     QVERIFY(m.modul.QOstD.afterPost);
 }
 
+void TestOpeningBalance::serverWritesWhatTheLinesWrote_data()
+{
+    QTest::addColumn<QStringList>("movements");
+    // Each edge in a foodstuff of its own: a return; a stock brought to 0.0009 (worth nothing)
+    // and below 0; quantities on half a gram either way, -0 among them; values on half a cent
+    // (2 bought for 2.01, 1 used: 1.005 stays); lines without a foodstuff; the second institution.
+    const QStringList edges = {
+        "P 2024-02-02 12 10 20",         "P 2024-02-05 12 -2 -4.50",    "U 2024-02-06 12 1 0 0.5 0",
+        "U 2024-02-02 13 1 0 0 0",       "P 2024-02-03 13 1.0009 3.10", "P 2024-02-02 14 2 3",
+        "U 2024-02-03 14 1 1.5 0 0",     "P 2024-02-02 100 2.0005 4",   "U 2024-02-09 101 0.0004 0 0 0",
+        "U 2024-02-09 102 0 0 0 1.0015", "P 2024-02-02 103 2 2.01",     "U 2024-02-04 103 1 0 0 0",
+        "A 2024-02-01 104 8 1.01",       "U 2024-02-04 104 0 7 0 0",    "P 2024-02-02 105 3 1",
+        "U 2024-02-04 105 2.9995 0 0 0", "P 2024-02-04 - 3 6",          "U 2024-02-04 - 1 0 0 0",
+        "P 2024-02-02 106 5 7 @2",       "U 2024-02-03 106 1 0 0 0 @2", "P 2024-01-20 107 5 10",
+    };
+    QTest::newRow("edges") << edges;
+    for (quint32 seed : {7u, 1234u, 99991u})
+        QTest::addRow("generated, seed %u", seed) << generatedFebruary(seed, 100) + edges;
+    // As before, an empty document is stored: the month is not asked about again.
+    QTest::newRow("nothing in the month before")
+        << QStringList{"P 2024-01-20 12 5 10", "P 2024-02-10 13 5 5 @2", "U 2024-02-11 13 1 0 0 0 @2"};
+}
+
+// The same month computed a line at a time and by the server's procedure: every document and
+// line of March the same, to the bit, with the same document number from the generator.
+void TestOpeningBalance::serverWritesWhatTheLinesWrote()
+{
+    QFETCH(QStringList, movements);
+    QStringList expected;
+    {
+        Module before;
+        for (const QString& movement : movements)
+            before.add(movement);
+        computeRowByRow(before.modul);
+        expected = marchRows(before.db);
+    }
+    QVERIFY(!expected.isEmpty());
+
+    Module after;
+    for (const QString& movement : movements)
+        after.add(movement);
+    after.modul.QOstM.open();
+    QVERIFY2(after.presenter.errors.isEmpty(), qPrintable(after.presenter.errors.join(u'\n')));
+    QCOMPARE(marchRows(after.db), expected);
+}
+
 void TestOpeningBalance::databaseErrorLeavesNothing()
 {
     Module m;
@@ -330,9 +476,13 @@ void TestOpeningBalance::databaseErrorLeavesNothing()
         m.add(QString::fromLatin1(movement));
     m.add(QStringLiteral("P 2024-03-04 12 1 2"));
     // The second line of the three cannot be written.
+    // The fault is switched off through a row, not by dropping the trigger: the module's
+    // connection may keep the triggers it has compiled.
     m.db.exec(QStringLiteral("create exception rike 'Laoseisu rida ei saa kirjutada'"));
+    m.db.exec(QStringLiteral("create table rike_lipp (n integer)"));
+    m.db.exec(QStringLiteral("insert into rike_lipp (n) values (1)"));
     m.db.exec(QStringLiteral("create trigger ost_d_rike for ost_d before insert as begin "
-                             "if (new.kaup = 13) then exception rike; end"));
+                             "if (new.kaup = 13 and exists (select 1 from rike_lipp)) then exception rike; end"));
 
     m.modul.QOstM.open();
     QCOMPARE(m.presenter.errors.size(), 1);
@@ -347,10 +497,10 @@ void TestOpeningBalance::databaseErrorLeavesNothing()
     QVERIFY(!m.modul.Trans.inUnitOfWork());
     QVERIFY(!m.modul.QOstD.masterSource());
 
-    m.db.exec(QStringLiteral("drop trigger ost_d_rike"));
+    m.db.exec(QStringLiteral("delete from rike_lipp"));
     m.modul.QOstM.close();
     m.modul.QOstM.open();
-    QCOMPARE(m.presenter.errors.size(), 1);
+    QVERIFY2(m.presenter.errors.size() == 1, qPrintable(m.presenter.errors.join(u'\n')));
     QCOMPARE(m.lines(), (QStringList{"12 10 20.00", "13 4 4.00", "14 1 2.00"}));
 }
 
