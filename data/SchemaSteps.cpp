@@ -257,6 +257,7 @@ const std::vector<Step>& steps()
         {311, [] { return resourceText(QStringLiteral(":/sql/steps/311_soogipaevad.sql")); }},
         {312, [] { return resourceText(QStringLiteral(":/sql/steps/312_toiduraha.sql")); }},
         {313, [] { return resourceText(QStringLiteral(":/sql/steps/313_algsaldo.sql")); }},
+        {314, [] { return resourceText(QStringLiteral(":/sql/steps/314_earved.sql")); }},
     };
     return all;
 }

@@ -47,7 +47,10 @@ ISC_DATE iscDate(const QDate& date)
 }
 
 // What kind of value a parameter carries; a change rebuilds the input message layout.
-enum class ParamKind { Null, Int, Double, Numeric, Text, Binary, Date, Time, Timestamp, Bool };
+enum class ParamKind { Null, Int, Double, Numeric, Text, Binary, Blob, Date, Time, Timestamp, Bool };
+
+// Bytes longer than a message's text field holds travel as a blob.
+constexpr qsizetype kMaxVaryingBytes = 32000;
 
 struct StatementCore {
     std::shared_ptr<AttachmentCore> attachment;
@@ -319,9 +322,22 @@ struct StatementCore {
         }
     }
 
+    ISC_QUAD writeBlob(ThrowStatusWrapper* s, Firebird::ITransaction* tra, const QByteArray& data)
+    {
+        ISC_QUAD id{};
+        Ref<Firebird::IBlob> blob(attachment->att->createBlob(s, tra, &id, 0, nullptr));
+        for (qsizetype at = 0; at < data.size(); at += kMaxVaryingBytes) {
+            const qsizetype n = std::min(kMaxVaryingBytes, data.size() - at);
+            blob->putSegment(s, unsigned(n), data.constData() + at);
+        }
+        blob->close(s);
+        (void)blob.release(); // close() has released it
+        return id;
+    }
+
     // Encodes the texts first, so that a character the database cannot hold stops the
     // statement before anything is sent.
-    void buildInput(ThrowStatusWrapper* s)
+    void buildInput(ThrowStatusWrapper* s, Firebird::ITransaction* tra)
     {
         const unsigned count = unsigned(params.size());
         std::vector<ParamKind> kinds(count);
@@ -332,11 +348,13 @@ struct StatementCore {
             kinds[i] = kindOf(params[i]);
             if (kinds[i] == ParamKind::Text)
                 bytes[i] = win1252::encode(params[i].toString());
-            else if (kinds[i] == ParamKind::Binary)
+            else if (kinds[i] == ParamKind::Binary) {
                 bytes[i] = params[i].toByteArray();
-            else if (kinds[i] == ParamKind::Numeric)
+                if (bytes[i].size() > kMaxVaryingBytes)
+                    kinds[i] = ParamKind::Blob;
+            } else if (kinds[i] == ParamKind::Numeric)
                 scales[i] = params[i].value<Numeric>().scale;
-            lengths[i] = int(bytes[i].size());
+            lengths[i] = kinds[i] == ParamKind::Blob ? 0 : int(bytes[i].size());
         }
         if (!inMeta || kinds != inKinds || scales != inScales || lengths != inLengths) {
             Ref<Firebird::IMetadataBuilder> builder(inDescribed->getBuilder(s));
@@ -365,6 +383,9 @@ struct StatementCore {
                     break;
                 case ParamKind::Binary:
                     set(SQL_VARYING, unsigned(std::max(1, lengths[i])), 0, kCharsetOctets);
+                    break;
+                case ParamKind::Blob:
+                    set(SQL_BLOB, sizeof(ISC_QUAD));
                     break;
                 case ParamKind::Date:
                     set(SQL_TYPE_DATE, sizeof(ISC_DATE));
@@ -416,6 +437,11 @@ struct StatementCore {
                 const quint16 len = quint16(bytes[i].size());
                 std::memcpy(p, &len, sizeof len);
                 std::memcpy(p + 2, bytes[i].constData(), len);
+                break;
+            }
+            case ParamKind::Blob: {
+                const ISC_QUAD id = writeBlob(s, tra, bytes[i]);
+                std::memcpy(p, &id, sizeof id);
                 break;
             }
             case ParamKind::Date: {
@@ -601,7 +627,7 @@ void Statement::execute(Transaction& transaction)
     c.closeCursor();
     Firebird::ITransaction* tra = transaction.handle();
     call([&](ThrowStatusWrapper* s) {
-        c.buildInput(s);
+        c.buildInput(s, tra);
         const bool hasOutput = !c.columns.empty();
         c.outputRow.clear();
         c.stmt->execute(s, tra, c.inMeta.get(), c.inBuf.data(), hasOutput ? c.outMeta.get() : nullptr,
@@ -641,7 +667,7 @@ Cursor Statement::open(Transaction& transaction)
     c.closeCursor();
     Firebird::ITransaction* tra = transaction.handle();
     call([&](ThrowStatusWrapper* s) {
-        c.buildInput(s);
+        c.buildInput(s, tra);
         c.rs = c.stmt->openCursor(s, tra, c.inMeta.get(), c.inBuf.data(), c.outMeta.get(), 0);
     });
     c.rsTransaction = tra;
