@@ -13,6 +13,7 @@
 #include "documents/Ost.h"
 #include "foodmoney/Maksmine.h"
 #include "foodmoney/Toiduraha.h"
+#include "invoices/InvoiceWindow.h"
 #include "registers/Laod.h"
 #include "registers/Lapsed.h"
 #include "platform/widgets/ErrorGuard.h"
@@ -103,6 +104,20 @@ void addBillingEntries(TLogoAppForm& mainWindow)
                  billing::BankImportDialog dialog(*DModul, &mainWindow);
                  dialog.exec();
              });
+    addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions), QStringLiteral("EArved"),
+             QStringLiteral("&E-arved"), QStringLiteral("Tarnijate e-arved ostudokumentideks"), [&mainWindow] {
+                 einvoice::InvoiceImportDialog dialog(*DModul, &mainWindow);
+                 dialog.setOpenDocument([&mainWindow](int documentId) {
+                     // The purchases window on the stored document, where it is one of the month's.
+                     const bool wasOpen = mainWindow.child(ChildKind::Ost) != nullptr;
+                     if (!mainWindow.openChild(ChildKind::Ost) || !DModul->QOstM.isActive())
+                         return;
+                     if (wasOpen)
+                         DModul->QOstM.refresh();
+                     DModul->QOstM.locate(QStringLiteral("ID"), documentId);
+                 });
+                 dialog.exec();
+             });
     addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions), QStringLiteral("KuuSulgemine"),
              QStringLiteral("&Kuu sulgemine"), QStringLiteral("Kuu kontroll, sulgemine ja avamine"), [&mainWindow] {
                  MonthClosingDialog dialog(*DModul, [&mainWindow] { return mainWindow.closeMonthWindows(); },
@@ -113,6 +128,12 @@ void addBillingEntries(TLogoAppForm& mainWindow)
              QStringLiteral("Asutuse &arveldusarve"), QStringLiteral("Asutuse arveldusarve ja teatise tekst"),
              [&mainWindow] {
                  billing::BankDetailsDialog dialog(*DModul, &mainWindow);
+                 dialog.exec();
+             });
+    addEntry(mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("EArveAndmed"),
+             QStringLiteral("Asutuse &e-arved"),
+             QStringLiteral("Asutuse registrikood e-arvetel ja ostuhindade käibemaks"), [&mainWindow] {
+                 einvoice::InstitutionInvoiceDialog dialog(*DModul, &mainWindow);
                  dialog.exec();
              });
     addEntry(
