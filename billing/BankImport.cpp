@@ -1,8 +1,10 @@
 #include "billing/BankImport.h"
 
+
 #include "billing/Statements.h"
 #include "data/MonthClosing.h"
 #include "data/ReferenceNumber.h"
+#include "data/StoredText.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
 #include "platform/fb/DatabaseError.h"
@@ -81,31 +83,8 @@ bool countedBefore(const QSet<QString>& counted, const BankPayment& p)
     return false;
 }
 
-// A value of the file inside a reason: whole when short, else its start and "…".
-QString shortened(const QString& text, int length = 20)
-{
-    return text.size() <= length ? text : text.left(length - 1) + u'…';
-}
-
-// Text the database can hold, at most length characters: a character outside its character set
-// is written as its code ("[U+0117]") and a longer text ends in "…", so the record shows that it
-// was cut.
-QString storable(const QString& text, int length)
-{
-    QString out;
-    for (char32_t c : text.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
-        out += fb::win1252::firstUnencodable(one) == 0
-                   ? one
-                   : QStringLiteral("[U+%1]").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
-    }
-    return shortened(out, length);
-}
-
-bool fitsColumn(const QString& text, int length)
-{
-    return text.size() <= length && fb::win1252::firstUnencodable(text) == 0;
-}
+using storedtext::shortened;
+using storedtext::storable;
 
 QString reasonFor(const BankPayment& p, const QHash<int, Eater>& eaters, int institution, ImportLine& line)
 {
@@ -150,11 +129,11 @@ QString keyProblem(const BankPayment& p)
         return QStringLiteral("Panga kande viide puudub");
     if (p.entryRef.size() > kKeyLength)
         return QStringLiteral("Panga kande viide on pikem kui %1 märki").arg(kKeyLength);
-    if (!fitsColumn(p.entryRef, kKeyLength))
+    if (!storedtext::fits(p.entryRef, kKeyLength))
         return QStringLiteral("Panga kande viites on märk, mida andmebaas ei hoia");
     if (p.account.size() > kAccountLength)
         return QStringLiteral("Konto tunnus on pikem kui %1 märki").arg(kAccountLength);
-    if (!fitsColumn(p.account, kAccountLength))
+    if (!storedtext::fits(p.account, kAccountLength))
         return QStringLiteral("Konto tunnuses on märk, mida andmebaas ei hoia");
     return {};
 }

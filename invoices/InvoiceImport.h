@@ -136,8 +136,13 @@ Plan storeImport(TDModul& modul, const Plan& plan, const std::vector<int>& chose
 // "tarnija;artikkel;yhik;nimetus;kaup;tegur" and a row per distinct line still without a mapping.
 QByteArray unmappedCsv(const Plan& plan);
 // Reads that CSV back (kaup a foodstuff code or "-" for not food, tegur with a decimal comma or
-// point) and stores it with saveMappings; a bad row refuses all with its line number (fb::Error).
-// Returns how many mappings were stored.
-int importMappingsCsv(TDModul& modul, const QByteArray& csv);
+// point; UTF-8, or the Baltic Windows code page a spreadsheet saves in) and stores it with
+// saveMappings; a bad row refuses all with its line number (fb::Error). Rows whose kaup is still
+// empty are left for later.
+struct CsvImport {
+    int stored = 0;
+    int empty = 0;
+};
+CsvImport importMappingsCsv(TDModul& modul, const QByteArray& csv);
 
 } // namespace einvoice

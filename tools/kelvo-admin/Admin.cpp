@@ -131,10 +131,10 @@ std::unique_ptr<TDModul> openDatabase()
     return modul;
 }
 
-std::unique_ptr<TDModul> openModule(const Options& options)
+namespace {
+
+std::unique_ptr<TDModul> openSelected(int institution, const YearMonth& month)
 {
-    const int institution = institutionOf(options);
-    const YearMonth month = monthOf(options);
 
     auto modul = openDatabase();
     // Found by its id: an institution may be stored with an empty name.
@@ -147,6 +147,19 @@ std::unique_ptr<TDModul> openModule(const Options& options)
         throw fb::Error(QStringLiteral("Asutust %1 ei ole.").arg(institution));
     confirmSelection(*modul, institution, *name, month.month, month.year);
     return modul;
+}
+
+} // namespace
+
+std::unique_ptr<TDModul> openModule(const Options& options)
+{
+    return openSelected(institutionOf(options), monthOf(options));
+}
+
+std::unique_ptr<TDModul> openInstitution(const Options& options)
+{
+    const QDate today = QDate::currentDate();
+    return openSelected(institutionOf(options), {today.year(), today.month()});
 }
 
 } // namespace admin

@@ -46,6 +46,9 @@ extern const QStringList kMonthOptions;
 // and the institution and month of "--institution ID --month YYYY-MM" selected. Throws UsageError
 // for a malformed or missing value, and the message when the rest fails.
 std::unique_ptr<TDModul> openModule(const Options& options);
+// The same for a job of the institution that takes no month: the current month is selected.
+std::unique_ptr<TDModul> openInstitution(const Options& options);
+
 // The data module on ./kelvo.ini with the schema brought up to date, no selection made.
 std::unique_ptr<TDModul> openDatabase();
 
@@ -84,6 +87,9 @@ int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
 int statementsCommand(const QStringList& args);
 int importBankCommand(const QStringList& args);
+int importInvoicesCommand(const QStringList& args);
+int mapItemsCommand(const QStringList& args);
+int institutionCommand(const QStringList& args);
 int institutionsCommand(const QStringList& args);
 int monthsCommand(const QStringList& args);
 int closeMonthCommand(const QStringList& args);

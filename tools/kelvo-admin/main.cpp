@@ -50,6 +50,15 @@ const char* kUsage = "Kasutus:\n"
                      "                                       salvestab lapsevanemate toiduraha teatised\n"
                      "  kelvo-admin import-bank FAIL --institution ID --month AAAA-KK [--dry-run]\n"
                      "                                       loeb panga väljavõttest (camt.053/054) kuu maksed\n"
+                     "  kelvo-admin import-invoices FAIL|KAUST... --institution ID [--dry-run] [--unmapped FAIL.csv]\n"
+                     "                                       salvestab tarnijate e-arved ostudokumentidena; arved,\n"
+                     "                                       mille real puudub vastavus, jäävad (kood 3), --unmapped\n"
+                     "                                       kirjutab need read tabelina täitmiseks\n"
+                     "  kelvo-admin map-items --import FAIL.csv | --list\n"
+                     "                                       tarnija artiklite vastavused toiduainetele\n"
+                     "  kelvo-admin institution --institution ID [--registry-code KOOD] [--prices-with-vat yes|no]\n"
+                     "                                       asutuse registrikood e-arvete jaoks ja kas ostuhinnad\n"
+                     "                                       on koos käibemaksuga\n"
                      "  kelvo-admin reconcile --institution ID --month AAAA-KK\n"
                      "                                       kuu kontroll: laoseis, järgmise kuu algsaldo, toiduraha;\n"
                      "                                       erinevuste korral lõpetab koodiga 1\n"
@@ -132,6 +141,9 @@ const Command kCommands[] = {
     {"months", monthsCommand},
     {"statements", statementsCommand},
     {"import-bank", importBankCommand},
+    {"import-invoices", importInvoicesCommand},
+    {"map-items", mapItemsCommand},
+    {"institution", institutionCommand},
     {"reconcile", reconcileCommand},
     {"close-month", closeMonthCommand},
     {"reopen-month", reopenMonthCommand},
