@@ -108,13 +108,10 @@ void addBillingEntries(TLogoAppForm& mainWindow)
              QStringLiteral("&E-arved"), QStringLiteral("Tarnijate e-arved ostudokumentideks"), [&mainWindow] {
                  einvoice::InvoiceImportDialog dialog(*DModul, &mainWindow);
                  dialog.setOpenDocument([&mainWindow](int documentId) {
-                     // The purchases window on the stored document, where it is one of the month's.
-                     const bool wasOpen = mainWindow.child(ChildKind::Ost) != nullptr;
-                     if (!mainWindow.openChild(ChildKind::Ost) || !DModul->QOstM.isActive())
-                         return;
-                     if (wasOpen)
-                         DModul->QOstM.refresh();
-                     DModul->QOstM.locate(QStringLiteral("ID"), documentId);
+                     // The purchases window on the stored document, where it is one of the month's
+                     // (the import has refreshed an open window's documents).
+                     if (mainWindow.openChild(ChildKind::Ost) && DModul->QOstM.isActive())
+                         DModul->QOstM.locate(QStringLiteral("ID"), documentId);
                  });
                  dialog.exec();
              });

@@ -70,6 +70,11 @@ QTableWidgetItem* readOnlyItem(const QString& text, bool right = false)
     return item;
 }
 
+QString keyOf(const QString& supplier, const QString& item, const QString& unit)
+{
+    return supplier + u'\x1f' + item + u'\x1f' + unit;
+}
+
 bool sameKey(const Mapping& m, const QString& supplier, const QString& item, const QString& unit)
 {
     return m.supplier == supplier && m.item == item && m.unit == unit;
@@ -235,6 +240,7 @@ void InvoiceImportDialog::load(const QStringList& paths)
 {
     m_loaded = false;
     m_pending.clear();
+    m_offers.clear();
     m_unchecked.clear();
     m_opened = -1;
     m_plan = Plan{};
@@ -412,6 +418,9 @@ void InvoiceImportDialog::showLines()
             combo->setCurrentIndex(std::max(0, combo->findData(m->foodstuff)));
             if (!m->notFood())
                 factor->setText(factorText(m->factor));
+            const auto offer = m_offers.constFind(keyOf(m->supplier, m->item, m->unit));
+            if (!m->notFood() && offer != m_offers.constEnd() && offer->factor == m->factor)
+                factor->setToolTip(QStringLiteral("Pakutud tegur: %1").arg(offer->why));
         }
         factor->setEnabled(combo->currentData().toInt() > 0);
         lines->setCellWidget(row, ColFoodstuff, combo);
@@ -511,6 +520,7 @@ void InvoiceImportDialog::foodstuffChosen(int lineRow)
     factor->setToolTip(QStringLiteral("Pakutud tegur: %1").arg(offer->why));
     mapping.foodstuff = id;
     mapping.factor = offer->factor;
+    m_offers.insert(keyOf(mapping.supplier, mapping.item, mapping.unit), *offer);
     setPending(mapping);
     replan();
 }
@@ -629,13 +639,19 @@ void InvoiceImportDialog::storeClick()
                     firstId = p.documentId;
                 cents += p.documentCents;
             }
+            const int mappings = int(m_pending.size());
             m_pending.clear();
+            m_offers.clear();
             if (count == 0) {
-                // Stored by another seat meanwhile, or changed: the list says what each is now.
+                // Stored by another seat meanwhile, a month closed: the list says what each is now.
                 m_plan = std::move(stored);
+                m_unchecked.clear();
                 showPlan();
-                MsgBox(3, QStringLiteral("Ühtki ostudokumenti ei salvestatud: valitud arved ei olnud enam uued. "
-                                         "Nende olek on loetelus."));
+                QString text = QStringLiteral("Ühtki ostudokumenti ei salvestatud: valitud arved ei olnud enam uued. "
+                                              "Nende olek on loetelus.");
+                if (mappings > 0)
+                    text += QStringLiteral(" Artiklite vastavused (%1) on salvestatud.").arg(mappings);
+                MsgBox(3, QStringLiteral("%s"), text);
                 return;
             }
             QString text

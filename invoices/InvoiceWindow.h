@@ -6,6 +6,7 @@
 #include "invoices/InvoiceImport.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -86,6 +87,7 @@ private:
     Plan m_plan;
     bool m_loaded = false;
     std::vector<Mapping> m_pending;
+    QHash<QString, FactorOffer> m_offers; // the factors offered for the pending mappings, by their key
     std::vector<Foodstuff> m_foodstuffs;
     QSet<std::pair<int, int>> m_unchecked; // (file, place) of New invoices the user left out
     int m_opened = -1;

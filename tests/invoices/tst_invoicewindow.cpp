@@ -50,7 +50,7 @@ struct Module {
         db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (2, 'Kohupiim', 'kg')"));
         db.exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (3, 'Kartul', 'kg')"));
         if (!modul.checkSchema())
-            qFatal("schema");
+            qFatal("schema: %s", qPrintable(presenter.errors.join(u'\n')));
         confirmSelection(modul, 1, QStringLiteral("Lasteaed Mesimumm"), 3, 2024);
         setInstitutionSettings(modul, {1, QStringLiteral("75001234"), true});
         saveMappings(modul, {{QStringLiteral("10987654"), QStringLiteral("KART"), QStringLiteral("KGM"), 3, 1,
@@ -104,6 +104,7 @@ private slots:
     void mappingMovesInvoices();
     void storesTheChecked();
     void failureKeepsTheList();
+    void closedMeanwhile();
     void openingBalanceAsked();
     void institutionDialog();
     void menuEntries();
@@ -304,21 +305,48 @@ void TestInvoiceWindow::failureKeepsTheList()
     d.openInvoice(1);
     chooseFoodstuff(d, 0, QStringLiteral("Piim (1)"));
     QCOMPARE(state(d, 1), QStringLiteral("uus"));
-    // Another seat closes the month meanwhile.
-    m.db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+    // Another seat deletes the foodstuff chosen meanwhile: the whole store is refused, the
+    // potatoes' document too.
+    m.db.exec(QStringLiteral("delete from kaup where id = 1"));
     QTest::mouseClick(d.storeButton, Qt::LeftButton);
     QCOMPARE(m.presenter.errors.size(), 1);
     QVERIFY2(m.presenter.errors.front().startsWith(QStringLiteral("E-arvete salvestamine ebaõnnestus")),
              qPrintable(m.presenter.errors.front()));
     QVERIFY(m.presenter.errors.front().endsWith(QStringLiteral("Midagi ei salvestatud.")));
+    QVERIFY(m.presenter.questions.isEmpty()); // no word of success
     QVERIFY(!opened);
     QCOMPARE(d.result(), 0);
     QCOMPARE(d.invoices->rowCount(), 2);
     QCOMPARE(state(d, RowVeg), QStringLiteral("uus"));
-    QCOMPARE(d.pending().size(), size_t(1)); // the choice is still there to store later
+    QCOMPARE(state(d, 1), QStringLiteral("uus"));
+    QCOMPARE(d.pending().size(), size_t(1)); // the choice is still there to correct
+    QVERIFY(d.storeButton->isEnabled());
     QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 0);
     QCOMPARE(m.count(QStringLiteral("select count(*) from earve")), 0);
     QCOMPARE(m.count(QStringLiteral("select count(*) from earve_kaup")), 1);
+}
+
+void TestInvoiceWindow::closedMeanwhile()
+{
+    Module m;
+    InvoiceImportDialog d(m.modul);
+    bool opened = false;
+    d.setOpenDocument([&](int) { opened = true; });
+    d.load({kVeg});
+    QCOMPARE(state(d, RowVeg), QStringLiteral("uus"));
+    // Another seat closes the month: nothing is stored, and nothing is said to be.
+    m.db.exec(QStringLiteral("insert into suletud_kuu (asutusid, kuup) values (1, '2024-03-01')"));
+    QTest::mouseClick(d.storeButton, Qt::LeftButton);
+    QVERIFY(m.presenter.errors.isEmpty());
+    QVERIFY2(m.presenter.questions.value(0).startsWith(QStringLiteral("Ühtki ostudokumenti ei salvestatud")),
+             qPrintable(m.presenter.questions.value(0)));
+    QVERIFY(!opened);
+    QCOMPARE(d.result(), 0);
+    QCOMPARE(d.invoices->rowCount(), 1);
+    QVERIFY2(state(d, RowVeg).startsWith(QStringLiteral("tagasi lükatud: Kuu märts 2024 on suletud")),
+             qPrintable(state(d, RowVeg)));
+    QVERIFY(!d.storeButton->isEnabled());
+    QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 0);
 }
 
 void TestInvoiceWindow::openingBalanceAsked()
