@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -123,6 +124,7 @@ InvoiceImportDialog::InvoiceImportDialog(TDModul& modul, QWidget* parent)
     for (QPushButton* b : {filesButton, folderButton, storeButton, close})
         b->setAutoDefault(false);
 
+    m_foodstuffModel = new QStandardItemModel(this);
     invoices = new QTableWidget(0, 6);
     invoices->setHorizontalHeaderLabels({QStringLiteral("Müüja"), QStringLiteral("Arve nr"), QStringLiteral("Kuupäev"),
                                          QStringLiteral("Asutus"), QStringLiteral("Summa"), QStringLiteral("Olek")});
@@ -234,13 +236,22 @@ void InvoiceImportDialog::readFoodstuffs()
     fb::Cursor c = st.open(t);
     while (c.next())
         m_foodstuffs.push_back({c.value(0).toInt(), c.value(1).toString().trimmed(), c.value(2).toString().trimmed()});
+    m_foodstuffModel->clear();
+    const auto add = [&](const QString& text, int id) {
+        auto* item = new QStandardItem(text);
+        item->setData(id, Qt::UserRole);
+        m_foodstuffModel->appendRow(item);
+    };
+    add(QString(), kNoChoice);
+    add(kNotFood, 0);
+    for (const Foodstuff& f : m_foodstuffs)
+        add(QStringLiteral("%1 (%2)").arg(f.name).arg(f.id), f.id);
 }
 
 void InvoiceImportDialog::load(const QStringList& paths)
 {
+    // The choices made stay: they are about the supplier's items, whatever files come next.
     m_loaded = false;
-    m_pending.clear();
-    m_offers.clear();
     m_unchecked.clear();
     m_opened = -1;
     m_plan = Plan{};
@@ -252,7 +263,7 @@ void InvoiceImportDialog::load(const QStringList& paths)
                 Session::BusyScope busy;
                 files = readPaths(paths);
                 readFoodstuffs();
-                m_plan = planImport(m_modul, m_modul.InstitutionId, std::move(files));
+                m_plan = planImport(m_modul, m_modul.InstitutionId, std::move(files), m_pending);
             }
             m_loaded = true;
             showPlan();
@@ -308,6 +319,10 @@ void InvoiceImportDialog::showPlan()
             invoices->setItem(row, c, readOnlyItem(cells[c], c == ColSum));
         if (!p.notices.isEmpty())
             invoices->item(row, ColState)->setToolTip(state + u'\n' + p.notices.join(u'\n'));
+        if (p.invoice.deliveryDate.isValid() && p.invoice.deliveryDate != p.invoice.date)
+            invoices->item(row, ColDate)
+                ->setToolTip(QStringLiteral("Tarne %1, arve %2")
+                                 .arg(dateText(p.invoice.deliveryDate), dateText(p.invoice.date)));
         if (p.nonFoodCents != 0)
             invoices->item(row, ColSum)
                 ->setToolTip(QStringLiteral("Toiduks mittearvestatud read (%1) ei ole dokumendi summas.")
@@ -401,10 +416,7 @@ void InvoiceImportDialog::showLines()
         auto* combo = new QComboBox;
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->addItem(QString(), kNoChoice);
-        combo->addItem(kNotFood, 0);
-        for (const Foodstuff& f : m_foodstuffs)
-            combo->addItem(QStringLiteral("%1 (%2)").arg(f.name).arg(f.id), f.id);
+        combo->setModel(m_foodstuffModel);
         auto* completer = new QCompleter(combo->model(), combo);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setFilterMode(Qt::MatchContains);
@@ -588,11 +600,12 @@ void InvoiceImportDialog::updateSummary()
     qint64 cents = 0;
     for (int i : picked)
         cents += m_plan.invoices[size_t(i)].documentCents;
-    QString text = QStringLiteral("Arveid %1, neist uusi %2, vastavust vajab %3. Valitud %4 arvet kokku %5 EUR.")
+    QString text = QStringLiteral("Arveid %1, neist uusi %2, vastavust vajab %3. Valitud %4 %5 kokku %6 EUR.")
                        .arg(m_plan.invoices.size())
                        .arg(fresh)
                        .arg(mapping)
                        .arg(picked.size())
+                       .arg(picked.size() == 1 ? QStringLiteral("arve") : QStringLiteral("arvet"))
                        .arg(moneyText(cents));
     if (!m_plan.fileProblems.isEmpty())
         text += QStringLiteral(" Tagasi lükatud faile %1.").arg(m_plan.fileProblems.size());
@@ -654,11 +667,16 @@ void InvoiceImportDialog::storeClick()
                 MsgBox(3, QStringLiteral("%s"), text);
                 return;
             }
-            QString text
-                = QStringLiteral("Salvestatud %1 ostudokumenti kokku %2 EUR.").arg(count).arg(moneyText(cents));
-            if (count < int(picked.size()))
-                text += QStringLiteral(" %1 valitud arvet jäi salvestamata, sest need ei olnud enam uued.")
-                            .arg(int(picked.size()) - count);
+            QString text = QStringLiteral("Salvestatud %1 %2 kokku %3 EUR.")
+                               .arg(count)
+                               .arg(count == 1 ? QStringLiteral("ostudokument") : QStringLiteral("ostudokumenti"))
+                               .arg(moneyText(cents));
+            if (const int left = int(picked.size()) - count; left > 0)
+                text += left == 1 ? QStringLiteral(" Üks valitud arve jäi salvestamata, sest see ei olnud enam uus; "
+                                                   "selle olek on arvete loetelus.")
+                                  : QStringLiteral(" %1 valitud arvet jäi salvestamata, sest need ei olnud enam uued; "
+                                                   "nende olek on arvete loetelus.")
+                                        .arg(left);
             MsgBox(3, QStringLiteral("%s"), text);
             accept();
             if (m_openDocument)

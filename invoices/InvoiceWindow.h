@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStandardItemModel;
 class QTableWidget;
 class TDModul;
 
@@ -89,6 +90,7 @@ private:
     std::vector<Mapping> m_pending;
     QHash<QString, FactorOffer> m_offers; // the factors offered for the pending mappings, by their key
     std::vector<Foodstuff> m_foodstuffs;
+    QStandardItemModel* m_foodstuffModel = nullptr; // the editors' entries, shared by every line
     QSet<std::pair<int, int>> m_unchecked; // (file, place) of New invoices the user left out
     int m_opened = -1;
     bool m_showing = false; // the tables being filled: their signals are not the user's

@@ -10,6 +10,7 @@
 #include "invoices/InvoiceWindow.h"
 #include "tests/fixtures/ScriptedPresenter.h"
 #include "tests/fixtures/TestDatabase.h"
+#include "tests/fixtures/WhenModal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -107,7 +108,7 @@ private slots:
     void closedMeanwhile();
     void openingBalanceAsked();
     void institutionDialog();
-    void menuEntries();
+    void fromTheMenu();
 };
 
 void TestInvoiceWindow::statesShown()
@@ -144,7 +145,7 @@ void TestInvoiceWindow::statesShown()
     QCOMPARE(d.invoices->item(RowVeg, 0)->checkState(), Qt::Checked);
     QVERIFY(d.storeButton->isEnabled());
     QVERIFY2(d.summary->text().startsWith(
-                 QStringLiteral("Arveid 3, neist uusi 1, vastavust vajab 2. Valitud 1 arvet kokku 18.30 EUR.")),
+                 QStringLiteral("Arveid 3, neist uusi 1, vastavust vajab 2. Valitud 1 arve kokku 18.30 EUR.")),
              qPrintable(d.summary->text()));
 
     // Enter on a row opens its lines; a mapped line has no editors, an unmapped one has.
@@ -237,9 +238,13 @@ void TestInvoiceWindow::mappingMovesInvoices()
     QCOMPARE(state(d, RowMilk1), QStringLiteral("uus"));
     QVERIFY(d.summary->text().startsWith(QStringLiteral("Arveid 3, neist uusi 3, vastavust vajab 0.")));
 
-    // Nothing stored yet.
+    // Nothing stored yet; the choices outlive reading other files.
     QCOMPARE(m.count(QStringLiteral("select count(*) from earve_kaup")), 1);
     QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m")), 0);
+    d.load({kMilk2});
+    QCOMPARE(d.invoices->rowCount(), 1);
+    QCOMPARE(state(d, 0), QStringLiteral("uus"));
+    QCOMPARE(d.pending().size(), size_t(2));
 }
 
 void TestInvoiceWindow::storesTheChecked()
@@ -364,7 +369,7 @@ void TestInvoiceWindow::openingBalanceAsked()
     QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
     QCOMPARE(m.presenter.questions.value(0), QStringLiteral("Algsaldo puudub! Kas soovite arvutada?"));
     QCOMPARE(m.presenter.styles.front(), 0);
-    QCOMPARE(m.presenter.questions.value(1), QStringLiteral("Salvestatud 1 ostudokumenti kokku 18.30 EUR."));
+    QCOMPARE(m.presenter.questions.value(1), QStringLiteral("Salvestatud 1 ostudokument kokku 18.30 EUR."));
     QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m where laojaak = 1 and kuup = '2024-03-01'")), 1);
     QCOMPARE(m.count(QStringLiteral("select count(*) from ost_m where nr = 'V-77'")), 1);
 }
@@ -392,7 +397,7 @@ void TestInvoiceWindow::institutionDialog()
     QVERIFY(!stored.pricesWithVat);
 }
 
-void TestInvoiceWindow::menuEntries()
+void TestInvoiceWindow::fromTheMenu()
 {
     Module m;
     TLogoAppForm window;
@@ -409,6 +414,29 @@ void TestInvoiceWindow::menuEntries()
     QVERIFY2(actions.indexOf(QStringLiteral("EArved")) == actions.indexOf(QStringLiteral("PangaImport")) + 1,
              qPrintable(actions.join(u' ')));
     QVERIFY(entries(QStringLiteral("&Parameetrid")).contains(QStringLiteral("EArveAndmed")));
+
+    // Stored from the menu's window: the purchases window opens on the document (its question
+    // about the month's opening balance answered No).
+    m.db.exec(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, firma, laojaak, summa) "
+                             "values (900, 1, '2024-03-01', 'T1', 'Turg', 0, 0)"));
+    window.show();
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<InvoiceImportDialog*>(w);
+        QVERIFY(d);
+        d->load({kVeg, kMilk2});
+        QCOMPARE(state(*d, 0), QStringLiteral("uus"));
+        QTest::mouseClick(d->storeButton, Qt::LeftButton);
+    });
+    m.presenter.answers = {mrOk, mrNo};
+    window.findChild<QAction*>(QStringLiteral("EArved"))->trigger();
+    QVERIFY2(m.presenter.errors.isEmpty(), qPrintable(m.presenter.errors.join(u'\n')));
+    QCOMPARE(m.presenter.questions.value(0), QStringLiteral("Salvestatud 1 ostudokument kokku 18.30 EUR."));
+    QCOMPARE(m.presenter.questions.value(1), QStringLiteral("Algsaldo puudub! Kas soovite arvutada?"));
+    QVERIFY(window.child(ChildKind::Ost));
+    const int stored = m.db.scalar(QStringLiteral("select id from ost_m where nr = 'V-77'")).toInt();
+    QVERIFY(stored != 0);
+    QCOMPARE(m.modul.QOstM.value(QStringLiteral("ID")).toInt(), stored);
+    QCOMPARE(m.modul.QOstM.rowCount(), 2);
 }
 
 QTEST_MAIN(TestInvoiceWindow)
