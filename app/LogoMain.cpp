@@ -224,9 +224,10 @@ void TLogoAppForm::showUserAndRole()
         for (QAction* a : {Toiduraha, Tasu, Soojad, Tasumine, Koond, Lapsed, Ladu})
             a->setVisible(false);
     // The entries registerWindows adds, by name: the statements, the bank import and the month's
-    // closing are the accountant's; users and the institution's bank account the administrator's.
-    const char* hidden[] = {"Teatised", "PangaImport", "KuuSulgemine", "Arveldusarve", "Kasutajad"};
-    const size_t hiddenCount = DModul->isKitchen() ? std::size(hidden) : DModul->isAdministrator() ? 0 : 2;
+    // closing are the accountant's; users and the institution's bank account and e-invoice
+    // parameters the administrator's. The e-invoices are purchases: everyone's.
+    const char* hidden[] = {"Teatised", "PangaImport", "KuuSulgemine", "EArveAndmed", "Arveldusarve", "Kasutajad"};
+    const size_t hiddenCount = DModul->isKitchen() ? std::size(hidden) : DModul->isAdministrator() ? 0 : 3;
     for (size_t i = std::size(hidden) - hiddenCount; i < std::size(hidden); ++i)
         if (auto* a = findChild<QAction*>(QLatin1String(hidden[i])))
             a->setVisible(false);

@@ -259,7 +259,8 @@ void TestUsers::shownByRole_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QStringList>("hidden");
     QTest::addColumn<bool>("administrator");
-    const QStringList entries{QStringLiteral("Teatised"), QStringLiteral("PangaImport"), QStringLiteral("KuuSulgemine"),
+    const QStringList entries{QStringLiteral("Teatised"),    QStringLiteral("PangaImport"),
+                              QStringLiteral("KuuSulgemine"), QStringLiteral("EArveAndmed"),
                               QStringLiteral("Arveldusarve"), QStringLiteral("Kasutajad")};
     QTest::newRow("haldur") << QStringLiteral("haldur") << QStringList() << true;
     QTest::newRow("raamatupidaja") << QStringLiteral("raamatupidaja") << entries.mid(3) << false;
@@ -285,7 +286,8 @@ void TestUsers::shownByRole()
     startMainWindow(window);
     for (const QString& entry :
          {QStringLiteral("Teatised"), QStringLiteral("PangaImport"), QStringLiteral("KuuSulgemine"),
-          QStringLiteral("Arveldusarve"), QStringLiteral("Kasutajad")}) {
+          QStringLiteral("EArveAndmed"), QStringLiteral("Arveldusarve"), QStringLiteral("Kasutajad"),
+          QStringLiteral("EArved")}) {
         auto* a = window.findChild<QAction*>(entry);
         QVERIFY2(a, qPrintable(entry));
         QVERIFY2(a->isVisible() == !hidden.contains(entry), qPrintable(entry));
