@@ -77,13 +77,13 @@ private:
         const QString& name = walk.name();
         if (walk.depth() == 3 && name == QLatin1String("InvoiceSumGroup")) {
             ++sumGroups;
-        } else if (walk.depth() == 4 && walk.path()[2] == QLatin1String("InvoiceInformation") &&
-                   name == QLatin1String("Type")) {
+        } else if (walk.depth() == 4 && walk.path()[2] == QLatin1String("InvoiceInformation")
+                   && name == QLatin1String("Type")) {
             typeSeen = true;
             typeText = walk.attribute(QLatin1StringView("type"));
-        } else if (walk.depth() == 5 && name == QLatin1String("ItemEntry") &&
-                   walk.path()[2] == QLatin1String("InvoiceItem") &&
-                   walk.path()[3] == QLatin1String("InvoiceItemGroup")) {
+        } else if (walk.depth() == 5 && name == QLatin1String("ItemEntry")
+                   && walk.path()[2] == QLatin1String("InvoiceItem")
+                   && walk.path()[3] == QLatin1String("InvoiceItemGroup")) {
             beginLine();
         } else if (inItem()) {
             const QString rel = walk.relative(itemDepth);
@@ -133,8 +133,9 @@ private:
             inv.number = text;
         else if (rel == QLatin1String("InvoiceInformation/InvoiceDate"))
             inv.date = readDate(text, QStringLiteral("Arve kuupäev"), problems);
-        else if (walk.path()[2] == QLatin1String("InvoiceInformation") &&
-                 (walk.name() == QLatin1String("DeliveryDate") || walk.name() == QLatin1String("ActualDeliveryDate")))
+        else if (walk.path()[2] == QLatin1String("InvoiceInformation")
+                 && (walk.name() == QLatin1String("DeliveryDate")
+                     || walk.name() == QLatin1String("ActualDeliveryDate")))
             // 1.2 has no element of its own for it; some senders add one among the extensions.
             inv.deliveryDate = readDate(text, QStringLiteral("Tarnekuupäev"), problems);
         else if (rel == QLatin1String("PaymentInfo/Currency"))
@@ -162,8 +163,8 @@ private:
         } else if (rel == QLatin1String("Rounding")) {
             rounding = readMoney(text, QStringLiteral("Arve ümardus"), problems).value_or(0);
         } else if (rel == QLatin1String("VAT/SumBeforeVAT")) {
-            vatGroup.taxableCents =
-                readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
+            vatGroup.taxableCents
+                = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
         } else if (rel == QLatin1String("VAT/VATRate")) {
             const std::optional<double> r = readNumber(text, QStringLiteral("Käibemaksumäär"), problems);
             vatGroup.rate = r.value_or(0);
@@ -255,8 +256,8 @@ private:
             if (line.lineAllowanceCents != 0) {
                 if (line.quantity && line.price) {
                     const qint64 gross = qint64(std::llround(*line.quantity * *line.price * 100.0));
-                    alreadyNet = std::llabs(*itemSum - gross) > 1 &&
-                                 std::llabs(*itemSum - (gross + line.lineAllowanceCents)) <= 1;
+                    alreadyNet = std::llabs(*itemSum - gross) > 1
+                                 && std::llabs(*itemSum - (gross + line.lineAllowanceCents)) <= 1;
                 } else if (sumBeforeVat) {
                     alreadyNet = std::llabs(*itemSum - *sumBeforeVat) <= 1;
                 }
@@ -305,8 +306,8 @@ private:
         // the shape wants it after them.
         if (invoiceSum) {
             const qint64 tolerance = std::max<qint64>(1, qint64(inv.lines.size()));
-            const bool before = additions != 0 && allNets && std::llabs(*invoiceSum - lineSum) <= tolerance &&
-                                std::llabs(*invoiceSum - (lineSum + additions)) > tolerance;
+            const bool before = additions != 0 && allNets && std::llabs(*invoiceSum - lineSum) <= tolerance
+                                && std::llabs(*invoiceSum - (lineSum + additions)) > tolerance;
             inv.taxExclusiveCents = before ? *invoiceSum + additions : *invoiceSum;
         } else if (totalSum && totalVat) {
             inv.taxExclusiveCents = *totalSum - *totalVat - rounding;

@@ -161,8 +161,8 @@ private:
             charge.amountStated = !text.isEmpty();
             charge.amount = readMoney(text, prefix + QStringLiteral("allahindluse või lisatasu summa"), inv.problems);
         } else if (rel == QLatin1String("/TaxCategory/Percent")) {
-            charge.vatRate =
-                readNumber(text, prefix + QStringLiteral("allahindluse või lisatasu käibemaksumäär"), inv.problems);
+            charge.vatRate
+                = readNumber(text, prefix + QStringLiteral("allahindluse või lisatasu käibemaksumäär"), inv.problems);
         } else if (rel == QLatin1String("/AllowanceChargeReason")) {
             charge.reason = text;
         }
@@ -177,8 +177,9 @@ private:
         if (!isCharge) {
             inv.problems << (charge.indicatorText.isEmpty()
                                  ? prefix + QStringLiteral("allahindlusel või lisatasul puudub liik (ChargeIndicator).")
-                                 : prefix + QStringLiteral("allahindluse või lisatasu liik „%1“ on tundmatu.")
-                                                .arg(charge.indicatorText));
+                                 : prefix
+                                       + QStringLiteral("allahindluse või lisatasu liik „%1“ on tundmatu.")
+                                             .arg(charge.indicatorText));
             return std::nullopt;
         }
         if (!charge.amount) {
@@ -202,7 +203,8 @@ private:
             taxTotal = readMoney(text, QStringLiteral("Käibemaks kokku"), problems);
             taxTotalCurrency = currencyAttr;
         } else if (rel == QLatin1String("/TaxSubtotal/TaxableAmount")) {
-            subtotal.taxableCents = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
+            subtotal.taxableCents
+                = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
         } else if (rel == QLatin1String("/TaxSubtotal/TaxAmount")) {
             const std::optional<qint64> v = readMoney(text, QStringLiteral("Käibemaksu summa"), problems);
             subtotal.vatCents = v.value_or(0);

@@ -73,11 +73,11 @@ void checkLine(const InvoiceLine& line, bool priceStated, bool sumStated, QStrin
 
 // What an invoice states beyond the common shape, for the totals check.
 struct StatedTotals {
-    std::optional<qint64> lineTotalCents;      // UBL LegalMonetaryTotal/LineExtensionAmount
+    std::optional<qint64> lineTotalCents; // UBL LegalMonetaryTotal/LineExtensionAmount
     std::optional<qint64> allowanceTotalCents; // UBL AllowanceTotalAmount (positive)
-    std::optional<qint64> chargeTotalCents;    // UBL ChargeTotalAmount
-    qint64 roundingCents = 0;                  // added to the payable (UBL) or the total (E_Invoice)
-    bool roundingInTotal = false;              // E_Invoice: Rounding is inside TotalSum
+    std::optional<qint64> chargeTotalCents; // UBL ChargeTotalAmount
+    qint64 roundingCents = 0; // added to the payable (UBL) or the total (E_Invoice)
+    bool roundingInTotal = false; // E_Invoice: Rounding is inside TotalSum
 };
 
 // Run by both readers on each invoice read: what must be there (number, date, seller, lines,
