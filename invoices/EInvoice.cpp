@@ -288,7 +288,7 @@ void finishInvoice(Invoice& invoice, const StatedTotals& stated)
     QStringList& problems = invoice.problems;
     if (invoice.number.isEmpty())
         problems << QStringLiteral("Arve number puudub.");
-    if (!invoice.date.isValid() && !problems.join(u'\n').contains(QStringLiteral("Arve kuupäev")))
+    if (!invoice.date.isValid() && !stated.dateStated)
         problems << QStringLiteral("Arve kuupäev puudub.");
     if (invoice.sellerKey().isEmpty())
         problems << QStringLiteral("Müüja nimi ja registrikood puuduvad.");

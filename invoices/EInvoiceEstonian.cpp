@@ -58,6 +58,7 @@ private:
         lineCount = 0;
         typeText.clear();
         typeSeen = false;
+        dateStated = false;
         invoiceSum.reset();
         totalVat.reset();
         totalSum.reset();
@@ -119,31 +120,33 @@ private:
         const QString rel = walk.relative(2);
         const QString text = walk.text();
         QStringList& problems = inv.problems;
-        if (rel == QLatin1String("InvoiceParties/SellerParty/Name"))
+        if (rel == QLatin1String("InvoiceParties/SellerParty/Name")) {
             inv.sellerName = text;
-        else if (rel == QLatin1String("InvoiceParties/SellerParty/RegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/SellerParty/RegNumber")) {
             inv.sellerCode = text;
-        else if (rel == QLatin1String("InvoiceParties/SellerParty/VATRegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/SellerParty/VATRegNumber")) {
             inv.sellerVatNumber = text;
-        else if (rel == QLatin1String("InvoiceParties/BuyerParty/Name"))
+        } else if (rel == QLatin1String("InvoiceParties/BuyerParty/Name")) {
             inv.buyerName = text;
-        else if (rel == QLatin1String("InvoiceParties/BuyerParty/RegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/BuyerParty/RegNumber")) {
             inv.buyerCode = text;
-        else if (rel == QLatin1String("InvoiceInformation/InvoiceNumber"))
+        } else if (rel == QLatin1String("InvoiceInformation/InvoiceNumber")) {
             inv.number = text;
-        else if (rel == QLatin1String("InvoiceInformation/InvoiceDate"))
+        } else if (rel == QLatin1String("InvoiceInformation/InvoiceDate")) {
+            dateStated = !text.isEmpty();
             inv.date = readDate(text, QStringLiteral("Arve kuupäev"), problems);
-        else if (walk.path()[2] == QLatin1String("InvoiceInformation")
-                 && (walk.name() == QLatin1String("DeliveryDate")
-                     || walk.name() == QLatin1String("ActualDeliveryDate")))
+        } else if (walk.path()[2] == QLatin1String("InvoiceInformation")
+                   && (walk.name() == QLatin1String("DeliveryDate")
+                       || walk.name() == QLatin1String("ActualDeliveryDate"))) {
             // 1.2 has no element of its own for it; some senders add one among the extensions.
             inv.deliveryDate = readDate(text, QStringLiteral("Tarnekuupäev"), problems);
-        else if (rel == QLatin1String("PaymentInfo/Currency"))
+        } else if (rel == QLatin1String("PaymentInfo/Currency")) {
             paymentCurrency = text;
-        else if (rel == QLatin1String("PaymentInfo/PaymentTotalSum"))
+        } else if (rel == QLatin1String("PaymentInfo/PaymentTotalSum")) {
             paymentTotal = readMoney(text, QStringLiteral("Makse summa"), problems);
-        else if (inFirstSumGroup())
+        } else if (inFirstSumGroup()) {
             sumGroupField(walk.relative(3), text);
+        }
     }
 
     void sumGroupField(const QString& rel, const QString& text)
@@ -285,6 +288,7 @@ private:
         inv.currency = !sumCurrency.isEmpty() ? sumCurrency : paymentCurrency;
 
         StatedTotals stated;
+        stated.dateStated = dateStated;
         stated.roundingCents = rounding;
         stated.roundingInTotal = true;
 
@@ -345,6 +349,7 @@ private:
     int lineCount = 0;
     QString typeText;
     bool typeSeen = false;
+    bool dateStated = false;
     std::optional<qint64> invoiceSum, totalVat, totalSum, totalToPay, paymentTotal;
     qint64 rounding = 0;
     QString sumCurrency, paymentCurrency;

@@ -90,6 +90,7 @@ private slots:
     void lineFaults();
     void otherCurrency_data();
     void otherCurrency();
+    void amountInAnotherCurrency();
     void totalsThatDoNotAddUp_data();
     void totalsThatDoNotAddUp();
 
@@ -320,6 +321,8 @@ void TestEInvoiceRead::estonianInvoiceFaults_data()
     QTest::newRow("date written the Estonian way")
         << changed("ee_credit.xml", "<InvoiceDate>2026-03-05</InvoiceDate>", "<InvoiceDate>05.03.2026</InvoiceDate>")
         << QStringList{"Arve kuupäev „05.03.2026“ ei ole kuupäev."};
+    QTest::newRow("no date") << changed("ee_credit.xml", "<InvoiceDate>2026-03-05</InvoiceDate>", "")
+                             << QStringList{"Arve kuupäev puudub."};
     QTest::newRow("no number") << changed("ee_credit.xml", "<InvoiceNumber>PM-K-7</InvoiceNumber>", "")
                                << QStringList{"Arve number puudub."};
     QTest::newRow("no seller") << changed("ee_credit.xml",
@@ -515,6 +518,15 @@ void TestEInvoiceRead::otherCurrency_data()
     QTest::newRow("UBL") << ubl.replace("EUR", "USD");
     QByteArray ee = fileBytes("ee_discounts.xml");
     QTest::newRow("E_Invoice") << ee.replace(">EUR<", ">USD<");
+}
+
+void TestEInvoiceRead::amountInAnotherCurrency()
+{
+    const InvoiceFile f
+        = readInvoices(changed("ubl_allowances.xml", "<cbc:LineExtensionAmount currencyID=\"EUR\">7.20<",
+                               "<cbc:LineExtensionAmount currencyID=\"SEK\">7.20<"));
+    QCOMPARE(f.invoices.at(0).problems,
+             QStringList{QStringLiteral("Real 3: rea summa on valuutas SEK, arve valuuta on EUR.")});
 }
 
 void TestEInvoiceRead::otherCurrency()
