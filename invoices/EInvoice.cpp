@@ -100,6 +100,12 @@ QString Invoice::sellerKey() const
 
 namespace detail {
 
+// A DTD is where entities are declared; refusing it refuses every entity unexpanded.
+QString dtdText()
+{
+    return QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.");
+}
+
 XmlWalk::XmlWalk(QXmlStreamReader& xml, QStringList namespaces)
     : xml_(xml)
     , namespaces_(std::move(namespaces))
@@ -140,7 +146,7 @@ XmlWalk::Event XmlWalk::next()
         case QXmlStreamReader::Invalid:
             throw FileProblem{malformedText(xml_)};
         case QXmlStreamReader::DTD:
-            throw FileProblem{QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.")};
+            throw FileProblem{dtdText()};
         default:
             break;
         }
@@ -407,8 +413,7 @@ InvoiceFile readInvoices(const QByteArray& bytes, const QString& path)
         for (;;) {
             const QXmlStreamReader::TokenType t = xml.readNext();
             if (t == QXmlStreamReader::DTD)
-                throw detail::FileProblem{
-                    QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.")};
+                throw detail::FileProblem{detail::dtdText()};
             else if (t == QXmlStreamReader::StartElement)
                 break;
             else if (t == QXmlStreamReader::Invalid) {

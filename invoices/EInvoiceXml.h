@@ -50,6 +50,8 @@ private:
     bool popPending_ = false;
 };
 
+QString dtdText();
+
 // The Estonian words for a reader's error, with the line it happened on.
 QString malformedText(const QXmlStreamReader& xml);
 
