@@ -75,11 +75,9 @@ private:
     // per foodstuff over the network.
     void compute()
     {
-        // The lines come from the server, not through QOstD: it is closed and prepared afresh (as
-        // when the job wrote through it), so that it reads them, and a statement of an edit refused
-        // earlier is not used again.
+        // The lines come from the server, not through QOstD: it is closed so that it reads them
+        // when it opens again.
         m.QOstD.close();
-        m.QOstD.setMasterLink(m.QOstD.masterSource(), QStringLiteral("MASTER"), QStringLiteral("ID"));
         const QDate thisMonth = m.monthStart();
         ScratchQuery& q = m.Query1;
         q.setSql(QStringLiteral("select id, read, summa from algsaldo_arvuta(:asutus, :kuup1, :kuup2)"));

@@ -2,6 +2,8 @@
 
 #include "platform/fb/Win1252.h"
 
+#include <QList>
+
 namespace storedtext {
 
 QString shortened(const QString& text, int length)

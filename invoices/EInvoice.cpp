@@ -31,7 +31,8 @@ QString rootText(const QXmlStreamReader& xml)
 {
     const QString ns = xml.namespaceUri().toString();
     const QString name = xml.name().toString();
-    return ns.isEmpty() ? QStringLiteral("„%1“ (nimeruumita)").arg(name) : QStringLiteral("„%1“ nimeruumis „%2“").arg(name, ns);
+    return ns.isEmpty() ? QStringLiteral("„%1“ (nimeruumita)").arg(name)
+                        : QStringLiteral("„%1“ nimeruumis „%2“").arg(name, ns);
 }
 
 // The decimal's digits as a whole number of cents, when it has none beyond the second decimal
@@ -99,6 +100,12 @@ QString Invoice::sellerKey() const
 
 namespace detail {
 
+// A DTD is where entities are declared; refusing it refuses every entity unexpanded.
+QString dtdText()
+{
+    return QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.");
+}
+
 XmlWalk::XmlWalk(QXmlStreamReader& xml, QStringList namespaces)
     : xml_(xml)
     , namespaces_(std::move(namespaces))
@@ -118,7 +125,8 @@ XmlWalk::Event XmlWalk::next()
         case QXmlStreamReader::StartElement: {
             if (path_.size() >= kMaxDepth)
                 throw FileProblem{
-                    QStringLiteral("Faili elemendid on üle %1 taseme sügavuti üksteise sees (rida %2): see ei ole arve.")
+                    QStringLiteral(
+                        "Faili elemendid on üle %1 taseme sügavuti üksteise sees (rida %2): see ei ole arve.")
                         .arg(kMaxDepth)
                         .arg(xml_.lineNumber())};
             const QString ns = xml_.namespaceUri().toString();
@@ -138,7 +146,7 @@ XmlWalk::Event XmlWalk::next()
         case QXmlStreamReader::Invalid:
             throw FileProblem{malformedText(xml_)};
         case QXmlStreamReader::DTD:
-            throw FileProblem{QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.")};
+            throw FileProblem{dtdText()};
         default:
             break;
         }
@@ -257,14 +265,16 @@ void checkLine(const InvoiceLine& line, bool priceStated, bool sumStated, QStrin
         problems << p + QStringLiteral("rea summa puudub.");
 
     if (line.quantity && *line.quantity != 0 && line.price && line.netCents && line.baseQuantity > 0) {
-        const qint64 computed =
-            qint64(std::llround(*line.quantity * *line.price / line.baseQuantity * 100.0)) + line.lineAllowanceCents;
+        const qint64 computed
+            = qint64(std::llround(*line.quantity * *line.price / line.baseQuantity * 100.0)) + line.lineAllowanceCents;
         if (std::llabs(*line.netCents - computed) > 1) {
-            QString how = line.baseQuantity == 1 ? QStringLiteral("kogus × hind") : QStringLiteral("kogus × hind / hinna baaskogus");
+            QString how = line.baseQuantity == 1 ? QStringLiteral("kogus × hind")
+                                                 : QStringLiteral("kogus × hind / hinna baaskogus");
             if (line.lineAllowanceCents != 0)
                 how += QStringLiteral(" koos rea allahindluste ja lisatasudega");
-            problems << withDifference(p + QStringLiteral("rea summa %1 ei võrdu: %2 = %3.")
-                                               .arg(moneyText(*line.netCents), how, moneyText(computed)),
+            problems << withDifference(p
+                                           + QStringLiteral("rea summa %1 ei võrdu: %2 = %3.")
+                                                 .arg(moneyText(*line.netCents), how, moneyText(computed)),
                                        *line.netCents, computed);
         }
     }
@@ -272,8 +282,9 @@ void checkLine(const InvoiceLine& line, bool priceStated, bool sumStated, QStrin
         const qint64 computed = *line.netCents + *line.vatCents;
         if (std::llabs(*line.totalCents - computed) > 1)
             problems << withDifference(
-                p + QStringLiteral("rea summa koos käibemaksuga %1 ei võrdu rea summa ja käibemaksu summaga %2.")
-                        .arg(moneyText(*line.totalCents), moneyText(computed)),
+                p
+                    + QStringLiteral("rea summa koos käibemaksuga %1 ei võrdu rea summa ja käibemaksu summaga %2.")
+                          .arg(moneyText(*line.totalCents), moneyText(computed)),
                 *line.totalCents, computed);
     }
 }
@@ -283,7 +294,7 @@ void finishInvoice(Invoice& invoice, const StatedTotals& stated)
     QStringList& problems = invoice.problems;
     if (invoice.number.isEmpty())
         problems << QStringLiteral("Arve number puudub.");
-    if (!invoice.date.isValid() && !problems.join(u'\n').contains(QStringLiteral("Arve kuupäev")))
+    if (!invoice.date.isValid() && !stated.dateStated)
         problems << QStringLiteral("Arve kuupäev puudub.");
     if (invoice.sellerKey().isEmpty())
         problems << QStringLiteral("Müüja nimi ja registrikood puuduvad.");
@@ -332,8 +343,9 @@ void finishInvoice(Invoice& invoice, const StatedTotals& stated)
             problems << withDifference(
                 QStringLiteral("Arve summa ilma käibemaksuta %1 ei võrdu %2 %3.")
                     .arg(moneyText(*invoice.taxExclusiveCents),
-                         invoice.allowances.empty() ? QStringLiteral("ridade summaga")
-                                                    : QStringLiteral("ridade ning arve allahindluste ja lisatasude summaga"),
+                         invoice.allowances.empty()
+                             ? QStringLiteral("ridade summaga")
+                             : QStringLiteral("ridade ning arve allahindluste ja lisatasude summaga"),
                          moneyText(computed)),
                 *invoice.taxExclusiveCents, computed);
     }
@@ -354,11 +366,12 @@ void finishInvoice(Invoice& invoice, const StatedTotals& stated)
     if (!invoice.taxInclusiveCents) {
         problems << QStringLiteral("Arve summa koos käibemaksuga puudub.");
     } else if (invoice.taxExclusiveCents && invoice.vatTotalCents) {
-        const qint64 computed =
-            *invoice.taxExclusiveCents + *invoice.vatTotalCents + (stated.roundingInTotal ? stated.roundingCents : 0);
+        const qint64 computed
+            = *invoice.taxExclusiveCents + *invoice.vatTotalCents + (stated.roundingInTotal ? stated.roundingCents : 0);
         if (differs(*invoice.taxInclusiveCents, computed))
             problems << withDifference(
-                QStringLiteral("Arve summa koos käibemaksuga %1 ei võrdu summa ilma käibemaksuta ja käibemaksu summaga %2.")
+                QStringLiteral(
+                    "Arve summa koos käibemaksuga %1 ei võrdu summa ilma käibemaksuta ja käibemaksu summaga %2.")
                     .arg(moneyText(*invoice.taxInclusiveCents), moneyText(computed)),
                 *invoice.taxInclusiveCents, computed);
     }
@@ -366,12 +379,13 @@ void finishInvoice(Invoice& invoice, const StatedTotals& stated)
     if (!invoice.payableCents) {
         problems << QStringLiteral("Tasumisele kuuluv summa puudub.");
     } else if (invoice.taxInclusiveCents) {
-        const qint64 computed =
-            *invoice.taxInclusiveCents - invoice.prepaidCents + (stated.roundingInTotal ? 0 : stated.roundingCents);
+        const qint64 computed
+            = *invoice.taxInclusiveCents - invoice.prepaidCents + (stated.roundingInTotal ? 0 : stated.roundingCents);
         if (differs(*invoice.payableCents, computed))
             problems << withDifference(
-                QStringLiteral("Tasumisele kuuluv summa %1 ei võrdu arve summaga koos käibemaksuga, millest on lahutatud "
-                               "ettemaks: %2.")
+                QStringLiteral(
+                    "Tasumisele kuuluv summa %1 ei võrdu arve summaga koos käibemaksuga, millest on lahutatud "
+                    "ettemaks: %2.")
                     .arg(moneyText(*invoice.payableCents), moneyText(computed)),
                 *invoice.payableCents, computed);
     }
@@ -396,18 +410,17 @@ InvoiceFile readInvoices(const QByteArray& bytes, const QString& path)
 
     QXmlStreamReader xml(bytes);
     try {
-        QString encoding;
         for (;;) {
             const QXmlStreamReader::TokenType t = xml.readNext();
-            if (t == QXmlStreamReader::StartDocument)
-                encoding = xml.documentEncoding().toString();
-            else if (t == QXmlStreamReader::DTD)
-                throw detail::FileProblem{
-                    QStringLiteral("Fail sisaldab dokumenditüübi kirjeldust (DTD); sellist arvet ei loeta.")};
+            if (t == QXmlStreamReader::DTD)
+                throw detail::FileProblem{detail::dtdText()};
             else if (t == QXmlStreamReader::StartElement)
                 break;
             else if (t == QXmlStreamReader::Invalid) {
                 // The reader knows only the encodings Qt decodes; say so rather than "malformed".
+                static const QRegularExpression declared(
+                    QStringLiteral("^(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._:-]+)[\"']"));
+                const QString encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);
                 if (!encoding.isEmpty() && !QStringDecoder(encoding.toLatin1().constData()).isValid())
                     throw detail::FileProblem{
                         QStringLiteral("Faili märgistikku „%1“ ei osata lugeda; salvestage arve UTF-8 märgistikus.")
@@ -426,8 +439,9 @@ InvoiceFile readInvoices(const QByteArray& bytes, const QString& path)
             file.invoices = detail::readUbl(xml, true);
         else
             throw detail::FileProblem{
-                QStringLiteral("Fail ei ole e-arve: juurelement on %1. Loetakse Eesti e-arvet (E_Invoice, nimeruumita) ja "
-                               "UBL 2.1 arvet (Invoice) või kreeditarvet (CreditNote).")
+                QStringLiteral(
+                    "Fail ei ole e-arve: juurelement on %1. Loetakse Eesti e-arvet (E_Invoice, nimeruumita) ja "
+                    "UBL 2.1 arvet (Invoice) või kreeditarvet (CreditNote).")
                     .arg(rootText(xml))};
         if (file.invoices.empty())
             throw detail::FileProblem{QStringLiteral("Failis ei ole ühtegi arvet.")};

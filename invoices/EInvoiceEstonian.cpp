@@ -58,6 +58,7 @@ private:
         lineCount = 0;
         typeText.clear();
         typeSeen = false;
+        dateStated = false;
         invoiceSum.reset();
         totalVat.reset();
         totalSum.reset();
@@ -77,13 +78,13 @@ private:
         const QString& name = walk.name();
         if (walk.depth() == 3 && name == QLatin1String("InvoiceSumGroup")) {
             ++sumGroups;
-        } else if (walk.depth() == 4 && walk.path()[2] == QLatin1String("InvoiceInformation") &&
-                   name == QLatin1String("Type")) {
+        } else if (walk.depth() == 4 && walk.path()[2] == QLatin1String("InvoiceInformation")
+                   && name == QLatin1String("Type")) {
             typeSeen = true;
             typeText = walk.attribute(QLatin1StringView("type"));
-        } else if (walk.depth() == 5 && name == QLatin1String("ItemEntry") &&
-                   walk.path()[2] == QLatin1String("InvoiceItem") &&
-                   walk.path()[3] == QLatin1String("InvoiceItemGroup")) {
+        } else if (walk.depth() == 5 && name == QLatin1String("ItemEntry")
+                   && walk.path()[2] == QLatin1String("InvoiceItem")
+                   && walk.path()[3] == QLatin1String("InvoiceItemGroup")) {
             beginLine();
         } else if (inItem()) {
             const QString rel = walk.relative(itemDepth);
@@ -119,30 +120,33 @@ private:
         const QString rel = walk.relative(2);
         const QString text = walk.text();
         QStringList& problems = inv.problems;
-        if (rel == QLatin1String("InvoiceParties/SellerParty/Name"))
+        if (rel == QLatin1String("InvoiceParties/SellerParty/Name")) {
             inv.sellerName = text;
-        else if (rel == QLatin1String("InvoiceParties/SellerParty/RegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/SellerParty/RegNumber")) {
             inv.sellerCode = text;
-        else if (rel == QLatin1String("InvoiceParties/SellerParty/VATRegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/SellerParty/VATRegNumber")) {
             inv.sellerVatNumber = text;
-        else if (rel == QLatin1String("InvoiceParties/BuyerParty/Name"))
+        } else if (rel == QLatin1String("InvoiceParties/BuyerParty/Name")) {
             inv.buyerName = text;
-        else if (rel == QLatin1String("InvoiceParties/BuyerParty/RegNumber"))
+        } else if (rel == QLatin1String("InvoiceParties/BuyerParty/RegNumber")) {
             inv.buyerCode = text;
-        else if (rel == QLatin1String("InvoiceInformation/InvoiceNumber"))
+        } else if (rel == QLatin1String("InvoiceInformation/InvoiceNumber")) {
             inv.number = text;
-        else if (rel == QLatin1String("InvoiceInformation/InvoiceDate"))
+        } else if (rel == QLatin1String("InvoiceInformation/InvoiceDate")) {
+            dateStated = !text.isEmpty();
             inv.date = readDate(text, QStringLiteral("Arve kuupäev"), problems);
-        else if (walk.path()[2] == QLatin1String("InvoiceInformation") &&
-                 (walk.name() == QLatin1String("DeliveryDate") || walk.name() == QLatin1String("ActualDeliveryDate")))
+        } else if (walk.path()[2] == QLatin1String("InvoiceInformation")
+                   && (walk.name() == QLatin1String("DeliveryDate")
+                       || walk.name() == QLatin1String("ActualDeliveryDate"))) {
             // 1.2 has no element of its own for it; some senders add one among the extensions.
             inv.deliveryDate = readDate(text, QStringLiteral("Tarnekuupäev"), problems);
-        else if (rel == QLatin1String("PaymentInfo/Currency"))
+        } else if (rel == QLatin1String("PaymentInfo/Currency")) {
             paymentCurrency = text;
-        else if (rel == QLatin1String("PaymentInfo/PaymentTotalSum"))
+        } else if (rel == QLatin1String("PaymentInfo/PaymentTotalSum")) {
             paymentTotal = readMoney(text, QStringLiteral("Makse summa"), problems);
-        else if (inFirstSumGroup())
+        } else if (inFirstSumGroup()) {
             sumGroupField(walk.relative(3), text);
+        }
     }
 
     void sumGroupField(const QString& rel, const QString& text)
@@ -162,8 +166,8 @@ private:
         } else if (rel == QLatin1String("Rounding")) {
             rounding = readMoney(text, QStringLiteral("Arve ümardus"), problems).value_or(0);
         } else if (rel == QLatin1String("VAT/SumBeforeVAT")) {
-            vatGroup.taxableCents =
-                readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
+            vatGroup.taxableCents
+                = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
         } else if (rel == QLatin1String("VAT/VATRate")) {
             const std::optional<double> r = readNumber(text, QStringLiteral("Käibemaksumäär"), problems);
             vatGroup.rate = r.value_or(0);
@@ -255,8 +259,8 @@ private:
             if (line.lineAllowanceCents != 0) {
                 if (line.quantity && line.price) {
                     const qint64 gross = qint64(std::llround(*line.quantity * *line.price * 100.0));
-                    alreadyNet = std::llabs(*itemSum - gross) > 1 &&
-                                 std::llabs(*itemSum - (gross + line.lineAllowanceCents)) <= 1;
+                    alreadyNet = std::llabs(*itemSum - gross) > 1
+                                 && std::llabs(*itemSum - (gross + line.lineAllowanceCents)) <= 1;
                 } else if (sumBeforeVat) {
                     alreadyNet = std::llabs(*itemSum - *sumBeforeVat) <= 1;
                 }
@@ -284,6 +288,7 @@ private:
         inv.currency = !sumCurrency.isEmpty() ? sumCurrency : paymentCurrency;
 
         StatedTotals stated;
+        stated.dateStated = dateStated;
         stated.roundingCents = rounding;
         stated.roundingInTotal = true;
 
@@ -305,8 +310,8 @@ private:
         // the shape wants it after them.
         if (invoiceSum) {
             const qint64 tolerance = std::max<qint64>(1, qint64(inv.lines.size()));
-            const bool before = additions != 0 && allNets && std::llabs(*invoiceSum - lineSum) <= tolerance &&
-                                std::llabs(*invoiceSum - (lineSum + additions)) > tolerance;
+            const bool before = additions != 0 && allNets && std::llabs(*invoiceSum - lineSum) <= tolerance
+                                && std::llabs(*invoiceSum - (lineSum + additions)) > tolerance;
             inv.taxExclusiveCents = before ? *invoiceSum + additions : *invoiceSum;
         } else if (totalSum && totalVat) {
             inv.taxExclusiveCents = *totalSum - *totalVat - rounding;
@@ -344,6 +349,7 @@ private:
     int lineCount = 0;
     QString typeText;
     bool typeSeen = false;
+    bool dateStated = false;
     std::optional<qint64> invoiceSum, totalVat, totalSum, totalToPay, paymentTotal;
     qint64 rounding = 0;
     QString sumCurrency, paymentCurrency;

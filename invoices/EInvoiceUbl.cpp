@@ -111,6 +111,7 @@ private:
         if (rel == QLatin1String("ID")) {
             inv.number = text;
         } else if (rel == QLatin1String("IssueDate")) {
+            stated.dateStated = !text.isEmpty();
             inv.date = readDate(text, QStringLiteral("Arve kuupäev"), problems);
         } else if (rel == QLatin1String("DocumentCurrencyCode")) {
             inv.currency = text;
@@ -128,6 +129,15 @@ private:
         } else if (rel.startsWith(QLatin1String("LegalMonetaryTotal/"))) {
             totalField(rel.mid(19), text);
         }
+    }
+
+    // An amount outside the VAT totals: it must be in the invoice's own currency.
+    std::optional<qint64> amount(const QString& text, const QString& what)
+    {
+        if (!currencyAttr.isEmpty() && !inv.currency.isEmpty() && currencyAttr != inv.currency)
+            inv.problems
+                << QStringLiteral("%1 on valuutas %2, arve valuuta on %3.").arg(what, currencyAttr, inv.currency);
+        return readMoney(text, what, inv.problems);
     }
 
     void partyField(Party& party, const QString& rel, const QString& text)
@@ -159,10 +169,10 @@ private:
             charge.indicatorText = text;
         } else if (rel == QLatin1String("/Amount")) {
             charge.amountStated = !text.isEmpty();
-            charge.amount = readMoney(text, prefix + QStringLiteral("allahindluse või lisatasu summa"), inv.problems);
+            charge.amount = amount(text, prefix + QStringLiteral("allahindluse või lisatasu summa"));
         } else if (rel == QLatin1String("/TaxCategory/Percent")) {
-            charge.vatRate =
-                readNumber(text, prefix + QStringLiteral("allahindluse või lisatasu käibemaksumäär"), inv.problems);
+            charge.vatRate
+                = readNumber(text, prefix + QStringLiteral("allahindluse või lisatasu käibemaksumäär"), inv.problems);
         } else if (rel == QLatin1String("/AllowanceChargeReason")) {
             charge.reason = text;
         }
@@ -177,8 +187,9 @@ private:
         if (!isCharge) {
             inv.problems << (charge.indicatorText.isEmpty()
                                  ? prefix + QStringLiteral("allahindlusel või lisatasul puudub liik (ChargeIndicator).")
-                                 : prefix + QStringLiteral("allahindluse või lisatasu liik „%1“ on tundmatu.")
-                                                .arg(charge.indicatorText));
+                                 : prefix
+                                       + QStringLiteral("allahindluse või lisatasu liik „%1“ on tundmatu.")
+                                             .arg(charge.indicatorText));
             return std::nullopt;
         }
         if (!charge.amount) {
@@ -202,7 +213,8 @@ private:
             taxTotal = readMoney(text, QStringLiteral("Käibemaks kokku"), problems);
             taxTotalCurrency = currencyAttr;
         } else if (rel == QLatin1String("/TaxSubtotal/TaxableAmount")) {
-            subtotal.taxableCents = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
+            subtotal.taxableCents
+                = readMoney(text, QStringLiteral("Käibemaksuga maksustatav summa"), problems).value_or(0);
         } else if (rel == QLatin1String("/TaxSubtotal/TaxAmount")) {
             const std::optional<qint64> v = readMoney(text, QStringLiteral("Käibemaksu summa"), problems);
             subtotal.vatCents = v.value_or(0);
@@ -226,23 +238,22 @@ private:
 
     void totalField(const QString& rel, const QString& text)
     {
-        QStringList& problems = inv.problems;
         if (rel == QLatin1String("LineExtensionAmount"))
-            stated.lineTotalCents = readMoney(text, QStringLiteral("Arve ridade summa kokku"), problems);
+            stated.lineTotalCents = amount(text, QStringLiteral("Arve ridade summa kokku"));
         else if (rel == QLatin1String("TaxExclusiveAmount"))
-            inv.taxExclusiveCents = readMoney(text, QStringLiteral("Arve summa ilma käibemaksuta"), problems);
+            inv.taxExclusiveCents = amount(text, QStringLiteral("Arve summa ilma käibemaksuta"));
         else if (rel == QLatin1String("TaxInclusiveAmount"))
-            inv.taxInclusiveCents = readMoney(text, QStringLiteral("Arve summa koos käibemaksuga"), problems);
+            inv.taxInclusiveCents = amount(text, QStringLiteral("Arve summa koos käibemaksuga"));
         else if (rel == QLatin1String("AllowanceTotalAmount"))
-            stated.allowanceTotalCents = readMoney(text, QStringLiteral("Arve allahindlused kokku"), problems);
+            stated.allowanceTotalCents = amount(text, QStringLiteral("Arve allahindlused kokku"));
         else if (rel == QLatin1String("ChargeTotalAmount"))
-            stated.chargeTotalCents = readMoney(text, QStringLiteral("Arve lisatasud kokku"), problems);
+            stated.chargeTotalCents = amount(text, QStringLiteral("Arve lisatasud kokku"));
         else if (rel == QLatin1String("PrepaidAmount"))
-            inv.prepaidCents = readMoney(text, QStringLiteral("Ettemaks"), problems).value_or(0);
+            inv.prepaidCents = amount(text, QStringLiteral("Ettemaks")).value_or(0);
         else if (rel == QLatin1String("PayableRoundingAmount"))
-            stated.roundingCents = readMoney(text, QStringLiteral("Arve ümardus"), problems).value_or(0);
+            stated.roundingCents = amount(text, QStringLiteral("Arve ümardus")).value_or(0);
         else if (rel == QLatin1String("PayableAmount"))
-            inv.payableCents = readMoney(text, QStringLiteral("Tasumisele kuuluv summa"), problems);
+            inv.payableCents = amount(text, QStringLiteral("Tasumisele kuuluv summa"));
     }
 
     void lineField(const QString& rel, const QString& text)
@@ -258,7 +269,7 @@ private:
             line.unit = unitAttr;
         } else if (rel == QLatin1String("LineExtensionAmount")) {
             sumStated = !text.isEmpty();
-            line.netCents = readMoney(text, p + QStringLiteral("rea summa"), problems);
+            line.netCents = amount(text, p + QStringLiteral("rea summa"));
         } else if (rel.startsWith(QLatin1String("AllowanceCharge"))) {
             if (chargeField(rel.mid(15), text, p))
                 line.lineAllowanceCents += chargeCents(p).value_or(0);

@@ -50,6 +50,8 @@ private:
     bool popPending_ = false;
 };
 
+QString dtdText();
+
 // The Estonian words for a reader's error, with the line it happened on.
 QString malformedText(const QXmlStreamReader& xml);
 
@@ -71,13 +73,14 @@ QString linePrefix(int number);
 // quantity × price and, where stated, its sum with VAT.
 void checkLine(const InvoiceLine& line, bool priceStated, bool sumStated, QStringList& problems);
 
-// What an invoice states beyond the common shape, for the totals check.
+// What an invoice states beyond the common shape, for the checks.
 struct StatedTotals {
-    std::optional<qint64> lineTotalCents;      // UBL LegalMonetaryTotal/LineExtensionAmount
+    std::optional<qint64> lineTotalCents; // UBL LegalMonetaryTotal/LineExtensionAmount
     std::optional<qint64> allowanceTotalCents; // UBL AllowanceTotalAmount (positive)
-    std::optional<qint64> chargeTotalCents;    // UBL ChargeTotalAmount
-    qint64 roundingCents = 0;                  // added to the payable (UBL) or the total (E_Invoice)
-    bool roundingInTotal = false;              // E_Invoice: Rounding is inside TotalSum
+    std::optional<qint64> chargeTotalCents; // UBL ChargeTotalAmount
+    qint64 roundingCents = 0; // added to the payable (UBL) or the total (E_Invoice)
+    bool roundingInTotal = false; // E_Invoice: Rounding is inside TotalSum
+    bool dateStated = false; // a date was there, whether it could be read or not
 };
 
 // Run by both readers on each invoice read: what must be there (number, date, seller, lines,

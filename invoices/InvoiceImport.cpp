@@ -34,7 +34,7 @@ constexpr int kUnitLength = 20;
 constexpr int kItemNameLength = 200;
 constexpr int kNumberLength = 60;
 constexpr int kDocumentNumberLength = 20; // OST_M.NR
-constexpr int kFirmLength = 60;           // OST_M.FIRMA
+constexpr int kFirmLength = 60; // OST_M.FIRMA
 constexpr int kFileNameLength = 250;
 
 // A key as its column holds it: as it is where it fits, else its start and a digest of the whole,
@@ -44,8 +44,7 @@ QString keyForm(const QString& text, int length)
     const QString trimmed = text.trimmed();
     if (storedtext::fits(trimmed, length))
         return trimmed;
-    const QByteArray digest =
-        QCryptographicHash::hash(trimmed.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray digest = QCryptographicHash::hash(trimmed.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     QString start;
     for (QChar c : trimmed.left(length - 17))
         start += fb::win1252::firstUnencodable(QString(c)) == 0 ? c : QChar(u'?');
@@ -65,11 +64,6 @@ QString unitKey(const InvoiceLine& line)
 QString supplierKey(const Invoice& invoice)
 {
     return keyForm(invoice.sellerKey(), kSupplierLength);
-}
-
-QString monthName(QDate date)
-{
-    return monthclose::monthText(QDate(date.year(), date.month(), 1));
 }
 
 struct Foodstuff {
@@ -107,8 +101,8 @@ Known readKnown(TDModul& modul, int institutionId, const std::vector<Mapping>& p
                                            "left join asutus_earve e on e.asutusid = a.id"));
         fb::Cursor c = st.open(t);
         while (c.next())
-            k.institutions[c.value(0).toInt()] = {c.value(0).toInt(), c.value(1).toString(),
-                                                  c.value(2).toString().trimmed(), c.value(3).toInt() != 0};
+            k.institutions[c.value(0).toInt()]
+                = {c.value(0).toInt(), c.value(1).toString(), c.value(2).toString().trimmed(), c.value(3).toInt() != 0};
     }
     {
         fb::Statement st(t, QStringLiteral("select id, nimi, yhik from kaup"));
@@ -146,7 +140,7 @@ double roundedQuantity(double q)
 // proportion to their net sums.
 std::vector<double> grossSums(const Invoice& inv)
 {
-    std::map<double, double> base;  // net of the items whose VAT is spread, by rate
+    std::map<double, double> base; // net of the items whose VAT is spread, by rate
     std::map<double, qint64> spread; // VAT of the rate not stated per line
     for (const VatGroup& g : inv.vat)
         spread[g.rate] += g.vatCents;
@@ -313,9 +307,10 @@ void planLines(PlannedInvoice& p, const Known& known, bool withVat)
     }
     if (!unmapped.isEmpty()) {
         p.state = State::NeedsMapping;
-        p.reason = unmapped.size() == 1 ? QStringLiteral("Real %1 puudub vastavus toiduainega.").arg(unmapped.front())
-                                        : QStringLiteral("Ridadel %1 puudub vastavus toiduainega.")
-                                              .arg(unmapped.join(QStringLiteral(", ")));
+        p.reason
+            = unmapped.size() == 1
+                  ? QStringLiteral("Real %1 puudub vastavus toiduainega.").arg(unmapped.front())
+                  : QStringLiteral("Ridadel %1 puudub vastavus toiduainega.").arg(unmapped.join(QStringLiteral(", ")));
     } else {
         p.state = State::New;
     }
@@ -690,7 +685,8 @@ std::optional<FactorOffer> offeredFactor(const InvoiceLine& line, const QString&
     const QString unitName = line.unit.trimmed().isEmpty() ? QStringLiteral("ühikuta") : line.unit.trimmed();
     // The name says how much one invoiced unit holds: a box of 12 × 1 l is 12 l.
     if (invoiced.measure != food.measure || invoiced.measure == Measure::Count) {
-        if (const auto inName = amountInName(line.name); inName && inName->first.measure == food.measure
+        if (const auto inName = amountInName(line.name);
+            inName && inName->first.measure == food.measure
             && (invoiced.measure == Measure::Count || invoiced.measure == Measure::Package
                 || invoiced.measure == Measure::None)) {
             const double factor = roundedQuantity(inName->second * inName->first.scale / food.scale);
@@ -727,8 +723,8 @@ std::vector<InvoiceFile> readPaths(const QStringList& paths)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            const QFileInfoList entries = QDir(path).entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.XML")},
-                                                                   QDir::Files, QDir::Name);
+            const QFileInfoList entries
+                = QDir(path).entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files, QDir::Name);
             for (const QFileInfo& e : entries)
                 files.push_back(readInvoiceFile(e.filePath()));
         } else {
@@ -804,8 +800,9 @@ QByteArray unmappedCsv(const Plan& plan)
             if (written.contains(key))
                 continue;
             written.insert(key);
-            out += QStringList{csvField(supplier), csvField(l.item), csvField(l.unit),
-                               csvField(QString(l.name).replace(u'\n', u' ')), QString(), QString()}
+            out += QStringList{csvField(supplier), csvField(l.item),
+                               csvField(l.unit),   csvField(QString(l.name).replace(u'\n', u' ')),
+                               QString(),          QString()}
                        .join(u';')
                    + QStringLiteral("\r\n");
         }
@@ -861,7 +858,8 @@ CsvImport importMappingsCsv(TDModul& modul, const QByteArray& csv)
         }
         const QString key = mapKey(m.supplier, m.item, m.unit);
         if (keys.contains(key))
-            throw fb::Error(QStringLiteral("Rida %1: sama tarnija, artikkel ja ühik on failis juba varem.").arg(lineNo));
+            throw fb::Error(
+                QStringLiteral("Rida %1: sama tarnija, artikkel ja ühik on failis juba varem.").arg(lineNo));
         keys.insert(key);
         list.push_back(m);
     }

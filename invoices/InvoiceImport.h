@@ -21,7 +21,7 @@ namespace einvoice {
 
 struct InstitutionSettings {
     int institutionId = 0;
-    QString registryCode;    // the buyer's code its invoices name; empty when not set
+    QString registryCode; // the buyer's code its invoices name; empty when not set
     bool pricesWithVat = true; // purchase lines cost with VAT (kindergartens do not deduct it)
 };
 
@@ -33,12 +33,12 @@ void setInstitutionSettings(TDModul& modul, const InstitutionSettings& settings)
 // ---- Items learnt
 
 struct Mapping {
-    QString supplier;  // Invoice::sellerKey()
-    QString item;      // itemKey(line)
-    QString unit;      // the line's unit as the invoice gives it; empty when none
+    QString supplier; // Invoice::sellerKey()
+    QString item; // itemKey(line)
+    QString unit; // the line's unit as the invoice gives it; empty when none
     int foodstuff = 0; // 0: not food (transport, deposit, packaging)
     double factor = 1; // the foodstuff's quantity per invoiced unit
-    QString name;      // the item's name as last seen, for the lists
+    QString name; // the item's name as last seen, for the lists
     bool notFood() const { return foodstuff == 0; }
 };
 
@@ -65,46 +65,46 @@ std::optional<FactorOffer> offeredFactor(const InvoiceLine& line, const QString&
 // ---- What an import would do
 
 enum class State {
-    New,              // every line mapped: stored by "Salvesta"
-    NeedsMapping,     // some line has no mapping yet
-    Imported,         // stored before, or a second copy of an invoice of the same batch
+    New, // every line mapped: stored by "Salvesta"
+    NeedsMapping, // some line has no mapping yet
+    Imported, // stored before, or a second copy of an invoice of the same batch
     OtherInstitution, // its buyer is another institution (or none of the office's)
-    Refused,          // cannot be stored: reason says why
+    Refused, // cannot be stored: reason says why
 };
 QString stateText(State state); // "uus", "vajab vastavust", "juba imporditud", "teine asutus", "tagasi lükatud"
 
 struct PlannedLine {
-    int number = 0;         // the invoice's line number
-    QString item;           // itemKey
+    int number = 0; // the invoice's line number
+    QString item; // itemKey
     QString unit;
     QString name;
-    double quantity = 0;    // invoiced, signed as stored (a credit's lines are negative)
-    qint64 netCents = 0;    // the line's net sum as the invoice has it, signed as stored
+    double quantity = 0; // invoiced, signed as stored (a credit's lines are negative)
+    qint64 netCents = 0; // the line's net sum as the invoice has it, signed as stored
     bool mapped = false;
     bool notFood = false;
     int foodstuff = 0;
     QString foodstuffName;
     QString foodstuffUnit;
     double factor = 1;
-    double kogus = 0;       // quantity × factor: the purchase line's quantity
-    qint64 costCents = 0;   // the purchase line's sum (with VAT unless the institution deducts it);
-                            // for a line that is not food, its sum left out of the document
+    double kogus = 0; // quantity × factor: the purchase line's quantity
+    qint64 costCents = 0; // the purchase line's sum (with VAT unless the institution deducts it);
+                          // for a line that is not food, its sum left out of the document
 };
 
 struct PlannedInvoice {
-    int file = 0;           // index into Plan::files
-    int place = 0;          // Invoice::placeInFile
+    int file = 0; // index into Plan::files
+    int place = 0; // Invoice::placeInFile
     Invoice invoice;
     State state = State::Refused;
-    QString reason;         // for every state but New: why, in Estonian
-    QStringList notices;    // what the user should know that does not stop it (a month without
-                            // its opening balance, a seller's name shortened for its column)
-    int institutionId = 0;  // the buyer's institution, when the office has it
+    QString reason; // for every state but New: why, in Estonian
+    QStringList notices; // what the user should know that does not stop it (a month without
+                         // its opening balance, a seller's name shortened for its column)
+    int institutionId = 0; // the buyer's institution, when the office has it
     QString institutionName;
-    QDate documentDate;     // the delivery date, else the invoice date
+    QDate documentDate; // the delivery date, else the invoice date
     qint64 documentCents = 0; // the purchase document's sum: Σ food lines' costCents
-    qint64 nonFoodCents = 0;  // left out: the lines that are not food
-    int documentId = 0;     // Imported: the purchase document stored for it
+    qint64 nonFoodCents = 0; // left out: the lines that are not food
+    int documentId = 0; // Imported: the purchase document stored for it
     std::vector<PlannedLine> lines;
 };
 
@@ -112,7 +112,7 @@ struct Plan {
     int institutionId = 0;
     std::vector<InvoiceFile> files;
     std::vector<PlannedInvoice> invoices; // the files' invoices in order
-    QStringList fileProblems;             // "<file>: <why>" for the files read as nothing
+    QStringList fileProblems; // "<file>: <why>" for the files read as nothing
 };
 
 // Files and folders (their *.xml files, in name order) read into memory; reading never throws.

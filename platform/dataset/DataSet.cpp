@@ -108,6 +108,18 @@ void DataSet::setSql(const QString& sql)
     m_writer.reset();
 }
 
+void DataSet::setReadOnly(bool readOnly, const QString& reason)
+{
+    // A read-only query reads no row key: a table without a primary key (its rows written back
+    // by RDB$DB_KEY) needs the query prepared again once the data set may write.
+    if (readOnly != m_readOnly) {
+        m_select.reset();
+        m_writer.reset();
+    }
+    m_readOnly = readOnly;
+    m_readOnlyReason = readOnly ? reason : QString();
+}
+
 void DataSet::setGenerator(const QString& column, const QString& generator)
 {
     m_generatorColumn = upperName(column);

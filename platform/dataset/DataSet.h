@@ -38,11 +38,7 @@ public:
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
     // A reason given is what an attempt to change, add or delete a row is told.
-    void setReadOnly(bool readOnly, const QString& reason = QString())
-    {
-        m_readOnly = readOnly;
-        m_readOnlyReason = readOnly ? reason : QString();
-    }
+    void setReadOnly(bool readOnly, const QString& reason = QString());
     bool isReadOnly() const { return m_readOnly; }
     const QString& readOnlyReason() const { return m_readOnlyReason; }
     // Key columns, e.g. {"OST_M.ID"} or {"LAPSID", "KUUP"}; none: the table's primary key, and

@@ -38,6 +38,7 @@ private slots:
     void autoCommitVersusUnitOfWork();
     void masterLinkNewMasterStoredFirst();
     void rowWithoutKeyUpdatedThroughDbKey();
+    void rowWithoutKeyWritableAfterReadOnly();
     void customUpdateStatement();
     void readOnlyAndBarredOperations();
     void filterAnsweredFromIndex();
@@ -310,6 +311,25 @@ void TestDataSet::masterLinkNewMasterStoredFirst()
     lines.setValue(QStringLiteral("KOGUS"), 4);
     master.first();
     QCOMPARE(e.db.scalar(QStringLiteral("select kogus from ost_d where master = ?"), {id}).toDouble(), 4.0);
+}
+
+// A closed month opens its lines read-only; reopened, the same data set must write them again,
+// which for a table without a key needs the row key the read-only query did not read.
+void TestDataSet::rowWithoutKeyWritableAfterReadOnly()
+{
+    Env e;
+    addFoods(e.db);
+    e.db.exec(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1, 12, 1, 1)"));
+    DataSet ds(*e.trans);
+    ds.setSql(QStringLiteral("select MASTER, KAUP, KOGUS, HIND FROM ost_D order by master,kaup"));
+    ds.setReadOnly(true, QStringLiteral("Kuu on suletud."));
+    ds.open();
+    ds.close();
+    ds.setReadOnly(false);
+    ds.open();
+    ds.setValue(QStringLiteral("KOGUS"), 7);
+    ds.post();
+    QCOMPARE(e.count(QStringLiteral("select count(*) from ost_d where kogus = 7")), 1);
 }
 
 void TestDataSet::rowWithoutKeyUpdatedThroughDbKey()

@@ -66,7 +66,7 @@ private:
     {
         db.exec(QStringLiteral("create table t (id integer, i integer, b bigint, d double precision, "
                                "n numeric(15,2), v varchar(40), c char(6), dt date, ts timestamp, tm time, "
-                               "bl blob sub_type text)"));
+                               "bl blob sub_type text, bb blob sub_type 0)"));
     }
 };
 
@@ -95,6 +95,12 @@ void TestFbClient::roundTrip_data()
                                          << QVariant(QDateTime(QDate(2002, 1, 1), QTime(0, 0)));
     QTest::newRow("time") << "tm" << QVariant(QTime(7, 30, 5)) << QVariant(QTime(7, 30, 5));
     QTest::newRow("text blob") << "bl" << QVariant(QStringLiteral("pikk tekst Õ € š")) << QVariant(QStringLiteral("pikk tekst Õ € š"));
+    // Bytes longer than a message's text field travel as a blob of their own.
+    QByteArray large(200000, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 % 256);
+    QTest::newRow("binary blob") << "bb" << QVariant(QByteArray("\0\1\xFF", 3)) << QVariant(QByteArray("\0\1\xFF", 3));
+    QTest::newRow("binary blob, long") << "bb" << QVariant(large) << QVariant(large);
     QTest::newRow("null integer") << "i" << QVariant() << QVariant();
     QTest::newRow("null text") << "v" << QVariant() << QVariant();
     QTest::newRow("null date") << "dt" << QVariant() << QVariant();

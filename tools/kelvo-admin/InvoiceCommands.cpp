@@ -35,7 +35,8 @@ QString invoiceLine(const einvoice::PlannedInvoice& p)
     for (const QString& n : p.notices)
         line += QStringLiteral("\n    %1").arg(admin::field(n));
     if (p.nonFoodCents != 0 && (p.state == einvoice::State::New || p.state == einvoice::State::NeedsMapping))
-        line += QStringLiteral("\n    Mitte-toidu read jäetakse välja: %1 EUR").arg(einvoice::moneyText(p.nonFoodCents));
+        line
+            += QStringLiteral("\n    Mitte-toidu read jäetakse välja: %1 EUR").arg(einvoice::moneyText(p.nonFoodCents));
     return line + u'\n';
 }
 
@@ -51,7 +52,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 int importInvoicesCommand(const QStringList& args)
 {
     const admin::Options options = admin::parseOptions(
-        args, {{QStringLiteral("--institution"), QStringLiteral("--unmapped")}, {QStringLiteral("--dry-run")}, 1, 100000});
+        args,
+        {{QStringLiteral("--institution"), QStringLiteral("--unmapped")}, {QStringLiteral("--dry-run")}, 1, 100000});
     const bool dryRun = options.has(QStringLiteral("--dry-run"));
     for (const QString& path : options.words)
         if (!QFileInfo::exists(path))
@@ -87,8 +89,8 @@ int importInvoicesCommand(const QStringList& args)
                 ++refused;
         }
         for (const QString& problem : plan.fileProblems)
-            out += QStringLiteral("%1  %2\n").arg(einvoice::stateText(einvoice::State::Refused).leftJustified(15),
-                                                  admin::field(problem));
+            out += QStringLiteral("%1  %2\n")
+                       .arg(einvoice::stateText(einvoice::State::Refused).leftJustified(15), admin::field(problem));
         refused += int(plan.fileProblems.size());
         out += QStringLiteral("Arveid %1: %2 %3 kokku %4 EUR, vastavuseta %5, tagasi lükatud %6.\n")
                    .arg(plan.invoices.size())
@@ -111,8 +113,8 @@ int importInvoicesCommand(const QStringList& args)
 
 int mapItemsCommand(const QStringList& args)
 {
-    const admin::Options options =
-        admin::parseOptions(args, {{QStringLiteral("--import")}, {QStringLiteral("--list")}, 0, 0});
+    const admin::Options options
+        = admin::parseOptions(args, {{QStringLiteral("--import")}, {QStringLiteral("--list")}, 0, 0});
     const bool list = options.has(QStringLiteral("--list"));
     if (list == options.has(QStringLiteral("--import")))
         throw admin::UsageError(QStringLiteral("Anna kas --import FAIL.csv või --list."));
@@ -120,15 +122,17 @@ int mapItemsCommand(const QStringList& args)
     if (!list) {
         QFile f(options.value(QStringLiteral("--import")));
         if (!f.open(QIODevice::ReadOnly))
-            throw fb::Error(QStringLiteral("Faili %1 ei saa lugeda: %2")
-                                .arg(admin::field(f.fileName()), f.errorString()));
+            throw fb::Error(
+                QStringLiteral("Faili %1 ei saa lugeda: %2").arg(admin::field(f.fileName()), f.errorString()));
         csv = f.readAll();
     }
     std::unique_ptr<TDModul> modul = admin::openDatabase();
     if (list) {
         QString out = QStringLiteral("tarnija;artikkel;yhik;nimetus;kaup;tegur\n");
         for (const einvoice::Mapping& m : einvoice::mappings(*modul))
-            out += QStringList{admin::field(m.supplier), admin::field(m.item), admin::field(m.unit),
+            out += QStringList{admin::field(m.supplier),
+                               admin::field(m.item),
+                               admin::field(m.unit),
                                admin::field(m.name),
                                m.notFood() ? QStringLiteral("-") : QString::number(m.foodstuff),
                                m.notFood() ? QString() : QString::number(m.factor, 'g', 12).replace(u'.', u',')}
@@ -138,17 +142,19 @@ int mapItemsCommand(const QStringList& args)
         return 0;
     }
     const einvoice::CsvImport done = einvoice::importMappingsCsv(*modul, csv);
-    admin::printOut(QStringLiteral("Vastavusi salvestati %1, täitmata ridu jäi %2.\n").arg(done.stored).arg(done.empty));
+    admin::printOut(
+        QStringLiteral("Vastavusi salvestati %1, täitmata ridu jäi %2.\n").arg(done.stored).arg(done.empty));
     return 0;
 }
 
 int institutionCommand(const QStringList& args)
 {
     const admin::Options options = admin::parseOptions(
-        args, {{QStringLiteral("--institution"), QStringLiteral("--registry-code"), QStringLiteral("--prices-with-vat")},
-               {},
-               0,
-               0});
+        args,
+        {{QStringLiteral("--institution"), QStringLiteral("--registry-code"), QStringLiteral("--prices-with-vat")},
+         {},
+         0,
+         0});
     std::unique_ptr<TDModul> modul = admin::openInstitution(options);
     einvoice::InstitutionSettings s = einvoice::institutionSettings(*modul, modul->InstitutionId);
     if (options.has(QStringLiteral("--registry-code")))
