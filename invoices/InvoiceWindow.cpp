@@ -148,10 +148,12 @@ InvoiceImportDialog::InvoiceImportDialog(TDModul& modul, QWidget* parent)
     lines->verticalHeader()->setDefaultSectionSize(22);
     linesTitle = new QLabel(QStringLiteral("Arve ridade nägemiseks valige arve (Enter või topeltklõps)."));
     linesTitle->setWordWrap(true);
+    linesTitle->setTextFormat(Qt::PlainText);
     linesTitle->setBuddy(lines);
 
     summary = new QLabel(QStringLiteral("Valige e-arvete failid (XML) või kaust."));
     summary->setWordWrap(true);
+    summary->setTextFormat(Qt::PlainText);
 
     auto* listLabel = new QLabel(QStringLiteral("&Arved"));
     listLabel->setBuddy(invoices);
@@ -388,9 +390,11 @@ void InvoiceImportDialog::showLines()
         return;
     }
     const PlannedInvoice& p = m_plan.invoices[size_t(m_opened)];
-    QString title = QStringLiteral("A&rve %1 (%2) read").arg(p.invoice.number, p.invoice.sellerName);
+    // The supplier's words shown as they are: an "&" of theirs is no mnemonic.
+    const auto literal = [](QString text) { return text.replace(u'&', QStringLiteral("&&")); };
+    QString title = QStringLiteral("A&rve %1 (%2) read").arg(literal(p.invoice.number), literal(p.invoice.sellerName));
     if (!p.notices.isEmpty())
-        title += QStringLiteral(" – ") + p.notices.join(u' ');
+        title += QStringLiteral(" – ") + literal(p.notices.join(u' '));
     linesTitle->setText(title);
     const bool canMap = p.state == State::New || p.state == State::NeedsMapping;
     lines->setRowCount(int(p.lines.size()));

@@ -121,7 +121,7 @@ void TestInvoiceWindow::statesShown()
     // Three invoices in the folder's name order, then the file read as nothing.
     QCOMPARE(d.invoices->rowCount(), 4);
     const QStringList expected
-        = {QStringLiteral("Aedvili AS|V-77|06.03.2024|Lasteaed Mesimumm|18.30|uus"),
+        = {QStringLiteral("Aed & Vili AS|V-77|06.03.2024|Lasteaed Mesimumm|18.30|uus"),
            QStringLiteral("Piimatalu OÜ|A-1001|04.03.2024|Lasteaed Mesimumm|36.60|vajab vastavust"),
            QStringLiteral("Piimatalu OÜ|A-1002|12.03.2024|Lasteaed Mesimumm|10.98|vajab vastavust")};
     for (int row = 0; row < 3; ++row) {
@@ -164,6 +164,8 @@ void TestInvoiceWindow::statesShown()
     d.invoices->setCurrentCell(RowVeg, 0);
     QCOMPARE(d.openedInvoice(), int(RowVeg));
     QVERIFY(!d.foodstuffEditor(0));
+    // The supplier's "&" is shown, not taken for a mnemonic.
+    QCOMPARE(d.linesTitle->text(), QStringLiteral("A&rve V-77 (Aed && Vili AS) read"));
     QCOMPARE(cell(d.lines, 0, InvoiceImportDialog::ColFoodstuff), QStringLiteral("Kartul (3)"));
     QCOMPARE(cell(d.lines, 0, InvoiceImportDialog::ColKogus), QStringLiteral("25"));
     QCOMPARE(cell(d.lines, 0, InvoiceImportDialog::ColCost), QStringLiteral("18.30"));
