@@ -477,6 +477,18 @@ QLineEdit* InvoiceImportDialog::factorEditor(int lineRow) const
     return qobject_cast<QLineEdit*>(lines->cellWidget(lineRow, ColFactor));
 }
 
+void InvoiceImportDialog::reject()
+{
+    if (!m_pending.empty()
+        && MsgBox(0,
+                  QStringLiteral("Artiklite vastavused (%d) on salvestamata: need salvestatakse koos arvetega. "
+                                 "Kas sulgeda ikkagi?"),
+                  int(m_pending.size()))
+               != mrYes)
+        return;
+    QDialog::reject();
+}
+
 void InvoiceImportDialog::setPending(const Mapping& mapping)
 {
     for (Mapping& m : m_pending)

@@ -62,6 +62,9 @@ public:
     QComboBox* foodstuffEditor(int lineRow) const;
     QLineEdit* factorEditor(int lineRow) const;
 
+    // Closing with choices not stored asks first.
+    void reject() override;
+
 private:
     struct Foodstuff {
         int id = 0;

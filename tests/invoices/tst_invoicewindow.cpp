@@ -247,6 +247,18 @@ void TestInvoiceWindow::mappingMovesInvoices()
     QCOMPARE(d.invoices->rowCount(), 1);
     QCOMPARE(state(d, 0), QStringLiteral("uus"));
     QCOMPARE(d.pending().size(), size_t(2));
+
+    // Esc with the choices not stored asks; No keeps the window.
+    m.presenter.questions.clear();
+    m.presenter.answers = {mrNo, mrYes};
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QCOMPARE(m.presenter.questions.size(), 1);
+    QVERIFY2(m.presenter.questions.front().startsWith(QStringLiteral("Artiklite vastavused (2) on salvestamata")),
+             qPrintable(m.presenter.questions.front()));
+    QVERIFY(d.isVisible());
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
 }
 
 void TestInvoiceWindow::storesTheChecked()
