@@ -94,7 +94,8 @@ QString ubl(int n, int supplier)
                "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">\n"
                "<cbc:ID>U-%1</cbc:ID><cbc:IssueDate>2026-11-%2</cbc:IssueDate>"
                "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>\n"
-               "<cac:AccountingSupplierParty><cac:Party><cac:PartyName><cbc:Name>Tarnija %3 OÜ</cbc:Name></cac:PartyName>"
+               "<cac:AccountingSupplierParty><cac:Party><cac:PartyName><cbc:Name>Tarnija %3 "
+               "OÜ</cbc:Name></cac:PartyName>"
                "<cac:PartyLegalEntity><cbc:RegistrationName>Tarnija %3 OÜ</cbc:RegistrationName>"
                "<cbc:CompanyID>%4</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>\n"
                "<cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Lasteaed"
@@ -242,7 +243,9 @@ int main(int argc, char** argv)
         rows = dialog.findChild<QTableWidget*>() ? dialog.findChild<QTableWidget*>()->rowCount() : 0;
     });
     line(QStringLiteral("read, matched and listed in the window"), ms,
-         QStringLiteral("target 3000 ms: %1; %2 rows").arg(ms < 3000 ? QStringLiteral("PASS") : QStringLiteral("MISS")).arg(rows));
+         QStringLiteral("target 3000 ms: %1; %2 rows")
+             .arg(ms < 3000 ? QStringLiteral("PASS") : QStringLiteral("MISS"))
+             .arg(rows));
 
     std::vector<int> all;
     for (size_t i = 0; i < plan.invoices.size(); ++i)
