@@ -8,6 +8,8 @@
 #include "data/Selection.h"
 #include "data/rules.h"
 #include "data/MonthClosing.h"
+#include "data/WorkLock.h"
+#include "invoices/InvoiceImport.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -41,6 +43,33 @@ AdminRun runAdminWithInput(const QString& dir, const QStringList& args, const QB
 }
 
 enum class Outcome { Done, NoPrivilege, OtherInstitution };
+
+// Two litres of milk for institution 1 (registry code 75012345) at 0.90 with 9 % VAT.
+const QByteArray kInvoice = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
+ xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
+ xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+ <cbc:ID>R-1</cbc:ID><cbc:IssueDate>2024-03-07</cbc:IssueDate><cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>
+ <cac:AccountingSupplierParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Piimameister OÜ</cbc:RegistrationName>
+  <cbc:CompanyID>12345678</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></cac:AccountingSupplierParty>
+ <cac:AccountingCustomerParty><cac:Party><cac:PartyLegalEntity><cbc:RegistrationName>Lasteaed</cbc:RegistrationName>
+  <cbc:CompanyID>75012345</cbc:CompanyID></cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>
+ <cac:TaxTotal><cbc:TaxAmount currencyID="EUR">0.16</cbc:TaxAmount><cac:TaxSubtotal>
+  <cbc:TaxableAmount currencyID="EUR">1.80</cbc:TaxableAmount><cbc:TaxAmount currencyID="EUR">0.16</cbc:TaxAmount>
+  <cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>9</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>
+  </cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal>
+ <cac:LegalMonetaryTotal><cbc:LineExtensionAmount currencyID="EUR">1.80</cbc:LineExtensionAmount>
+  <cbc:TaxExclusiveAmount currencyID="EUR">1.80</cbc:TaxExclusiveAmount>
+  <cbc:TaxInclusiveAmount currencyID="EUR">1.96</cbc:TaxInclusiveAmount>
+  <cbc:PayableAmount currencyID="EUR">1.96</cbc:PayableAmount></cac:LegalMonetaryTotal>
+ <cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:InvoicedQuantity unitCode="H87">2</cbc:InvoicedQuantity>
+  <cbc:LineExtensionAmount currencyID="EUR">1.80</cbc:LineExtensionAmount>
+  <cac:Item><cbc:Name>Piim 1 l</cbc:Name><cac:SellersItemIdentification><cbc:ID>PIIM1</cbc:ID></cac:SellersItemIdentification>
+   <cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>9</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>
+   </cac:ClassifiedTaxCategory></cac:Item>
+  <cac:Price><cbc:PriceAmount currencyID="EUR">0.90</cbc:PriceAmount></cac:Price></cac:InvoiceLine>
+</Invoice>
+)";
 
 struct User {
     const char* name;
@@ -206,6 +235,20 @@ private slots:
             Outcome::OtherInstitution);
         row("raam reopens a month", "RAAM", "delete from suletud_kuu", Outcome::NoPrivilege);
         row("raam adds an institution", "RAAM", "insert into asutus (id, nimi) values (9, 'X')", Outcome::NoPrivilege);
+        // The e-invoices' parameters are the administrator's; what the import writes, everyone's.
+        row("kokk reads e-invoice parameters", "KOKK", "select count(*) from asutus_earve", Outcome::Done);
+        row("raam sets registry code", "RAAM", "insert into asutus_earve (asutusid, regkood) values (1, '75012345')",
+            Outcome::NoPrivilege);
+        row("hald sets registry code", "HALD", "insert into asutus_earve (asutusid, regkood) values (2, '75012345')",
+            Outcome::Done);
+        row("kokk learns an item", "KOKK",
+            "insert into earve_kaup (tarnija, artikkel, yhik, kaup, tegur) values ('1', 'A', 'kg', null, null)",
+            Outcome::Done);
+        row("kokk records an invoice elsewhere", "KOKK",
+            "insert into earve (tarnija, nr, asutusid, kuup, ostid, failid, koht, summa, aeg) "
+            "values ('1', 'A', 2, '2024-03-04', 200, 1, 0, 1, current_timestamp)",
+            Outcome::OtherInstitution);
+        row("kokk deletes a kept file", "KOKK", "delete from earve_fail", Outcome::NoPrivilege);
         // The journal: written by the database for everyone, read and purged by an administrator.
         row("kokk reads journal", "KOKK", "select count(*) from logi", Outcome::NoPrivilege);
         row("raam reads journal", "RAAM", "select count(*) from logi", Outcome::NoPrivilege);
@@ -460,7 +503,35 @@ private slots:
             std::function<Run(TDModul&)> job;
             bool done;
         };
+        // The e-invoices: the institution's code is the administrator's, the import everyone's who
+        // writes purchases. Errors in the program's words, as the window shows them.
+        const auto words = [](const std::function<Run()>& f) {
+            try {
+                return f();
+            } catch (const fb::DatabaseError& e) {
+                return Run{false, worklock::errorText(e)};
+            }
+        };
+        const auto registryCode = [&](TDModul& m) {
+            return words([&] {
+                einvoice::setInstitutionSettings(m, {1, QStringLiteral("75012345"), true});
+                return Run{true, {}};
+            });
+        };
+        db->exec(QStringLiteral("insert into kaup (id, nimi, yhik) values (900, 'Piim', 'l')"));
+        const auto importInvoice = [&](TDModul& m) {
+            return words([&] {
+                const std::vector<einvoice::Mapping> milk{
+                    {QStringLiteral("12345678"), QStringLiteral("PIIM1"), QStringLiteral("H87"), 900, 1, {}}};
+                einvoice::Plan plan = einvoice::planImport(m, 1, {einvoice::readInvoices(kInvoice)}, milk);
+                plan = einvoice::storeImport(m, plan, {0}, milk);
+                return Run{plan.invoices.front().documentId != 0, plan.invoices.front().reason};
+            });
+        };
         const Case cases[] = {
+            {"kokk sets the registry code", kokk.get(), registryCode, false},
+            {"hald sets the registry code", hald.get(), registryCode, true},
+            {"kokk imports an e-invoice", kokk.get(), importInvoice, true},
             {"kokk selects another institution", kokk.get(), select(2), false},
             {"kokk calculates food money", kokk.get(), calculate(1), false},
             {"raam selects another institution", raam.get(), select(2), false},
@@ -481,6 +552,18 @@ private slots:
                          qPrintable(QString::fromUtf8(c.what) + QStringLiteral(": ") + r.said));
             QVERIFY2(!r.said.contains(QStringLiteral("permission")), qPrintable(r.said));
         }
+
+        // The cook's invoice: its document, lines, record and file, journalled under her name.
+        QCOMPARE(db->scalar(QStringLiteral("select count(*) from ost_d d join earve e on e.ostid = d.master "
+                                           "join earve_fail f on f.id = e.failid where d.kaup = 900 and d.kogus = 2 "
+                                           "and d.hind = 1.96")).toInt(),
+                 1);
+        QCOMPARE(db->scalar(QStringLiteral("select kasutaja from logi where tabel = 'EARVE'")).toString().trimmed(),
+                 nameOf("KOKK"));
+        for (const char* sql : {"delete from ost_d where kaup = 900", "delete from ost_m where nr = 'R-1'",
+                                "delete from earve", "delete from earve_fail", "delete from earve_kaup",
+                                "delete from kaup where id = 900"})
+            db->exec(QString::fromLatin1(sql));
 
         int weekdays = 0;
         for (QDate d = march; d.month() == 3; d = d.addDays(1))
