@@ -396,8 +396,10 @@ PlannedInvoice planOne(const InvoiceFile& file, int fileIndex, const Invoice& in
     auto missing = missingBalance.find(month);
     if (missing == missingBalance.end())
         missing = missingBalance.insert(month, openingBalanceMissing(modul.Trans.current(), institutionId, month));
-    if (*missing)
+    if (*missing) {
+        p.openingBalanceMissing = true;
         p.notices << openingBalanceMissingText(month);
+    }
     return p;
 }
 

@@ -99,6 +99,7 @@ struct PlannedInvoice {
     QString reason; // for every state but New: why, in Estonian
     QStringList notices; // what the user should know that does not stop it (a month without
                          // its opening balance, a seller's name shortened for its column)
+    bool openingBalanceMissing = false; // its month lacks the opening balance (one of the notices)
     int institutionId = 0; // the buyer's institution, when the office has it
     QString institutionName;
     QDate documentDate; // the delivery date, else the invoice date

@@ -103,7 +103,7 @@ QString invoiceSumText(const PlannedInvoice& p)
 
 bool lacksOpeningBalance(const PlannedInvoice& p)
 {
-    return p.documentDate.isValid() && p.notices.contains(openingBalanceMissingText(p.documentDate));
+    return p.openingBalanceMissing;
 }
 
 } // namespace
