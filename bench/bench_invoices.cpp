@@ -193,11 +193,11 @@ void fillHistory(TDModul& modul)
     einvoice::saveMappings(modul, maps);
     Batch b(modul.IBConn.attachment());
     b.run(QStringLiteral("insert into earve_fail (id, rasi, nimi, suurus, sisu, aeg) "
-                         "values (1, 'x', 'vana.xml', 1, 'x', current_timestamp)"),
+                         "values (1000000, 'x', 'vana.xml', 1, 'x', current_timestamp)"),
           {});
     for (int n = 0; n < kEarlier; ++n)
         b.run(QStringLiteral("insert into earve (tarnija, nr, asutusid, kuup, ostid, failid, koht, summa, aeg) "
-                             "values (?, ?, 1, ?, ?, 1, 0, 10, current_timestamp)"),
+                             "values (?, ?, 1, ?, ?, 1000000, 0, 10, current_timestamp)"),
               {supplierCode(n % kSuppliers), QStringLiteral("V-%1").arg(n), QDate(2021, 1, 1).addDays(n / 4),
                1000000 + n});
     b.commit();
@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     ms = bestOf(3, [&] {
         einvoice::InvoiceImportDialog dialog(modul);
         dialog.load({folder});
-        rows = dialog.findChild<QTableWidget*>() ? dialog.findChild<QTableWidget*>()->rowCount() : 0;
+        rows = dialog.invoices->rowCount();
     });
     line(QStringLiteral("read, matched and listed in the window"), ms,
          QStringLiteral("target 3000 ms: %1; %2 rows")
