@@ -390,6 +390,9 @@ PlannedInvoice planOne(const InvoiceFile& file, int fileIndex, const Invoice& in
 
     planLines(p, known, own->second.withVat);
 
+    if (inv.credit)
+        p.notices << QStringLiteral("Kreeditarve: kogused ja summad salvestatakse miinusmärgiga.");
+
     if (!storedtext::fits(inv.sellerName.trimmed(), kFirmLength))
         p.notices << QStringLiteral("Müüja nimi salvestatakse dokumendil kujul „%1“.")
                          .arg(storedtext::storable(inv.sellerName.trimmed(), kFirmLength));

@@ -198,6 +198,7 @@ void TestInvoiceImport::creditsAreNegative()
     const PlannedInvoice& milk = byNumber(plan, QStringLiteral("PM-2026-0431K"));
     QCOMPARE(milk.state, State::New);
     QCOMPARE(milk.documentCents, qint64(-582));
+    QVERIFY2(milk.notices.join(u' ').contains(QStringLiteral("Kreeditarve")), qPrintable(milk.notices.join(u' ')));
     const PlannedInvoice& potatoes = byNumber(plan, QStringLiteral("KV-1003"));
     QCOMPARE(potatoes.state, State::New);
     QCOMPARE(potatoes.documentCents, qint64(-372));
