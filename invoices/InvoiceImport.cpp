@@ -705,6 +705,16 @@ std::optional<FactorOffer> offeredFactor(const InvoiceLine& line, const QString&
     return std::nullopt;
 }
 
+std::optional<qint64> listedCents(const PlannedInvoice& p)
+{
+    if (p.state == State::New)
+        return p.documentCents;
+    const std::optional<qint64> stated = p.invoice.payableCents ? p.invoice.payableCents : p.invoice.taxInclusiveCents;
+    if (!stated)
+        return std::nullopt;
+    return p.invoice.credit ? -std::abs(*stated) : *stated;
+}
+
 QString stateText(State state)
 {
     switch (state) {

@@ -109,6 +109,11 @@ struct PlannedInvoice {
     std::vector<PlannedLine> lines;
 };
 
+// The sum a list shows for an invoice: the document's for a new one, else the invoice's payable
+// amount (its total with VAT where it states none), negative for a credit; nullopt when the
+// invoice states neither.
+std::optional<qint64> listedCents(const PlannedInvoice& p);
+
 struct Plan {
     int institutionId = 0;
     std::vector<InvoiceFile> files;

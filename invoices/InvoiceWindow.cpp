@@ -89,16 +89,10 @@ const InvoiceLine* invoiceLine(const Invoice& invoice, int number)
     return nullptr;
 }
 
-// The invoice's own amount, for the rows whose document is not made.
 QString invoiceSumText(const PlannedInvoice& p)
 {
-    if (p.state == State::New)
-        return moneyText(p.documentCents);
-    if (p.invoice.payableCents)
-        return moneyText(*p.invoice.payableCents);
-    if (p.invoice.taxInclusiveCents)
-        return moneyText(*p.invoice.taxInclusiveCents);
-    return {};
+    const std::optional<qint64> cents = listedCents(p);
+    return cents ? moneyText(*cents) : QString();
 }
 
 bool lacksOpeningBalance(const PlannedInvoice& p)

@@ -139,6 +139,10 @@ void TestInvoiceImport::statesOfAFolder()
     QCOMPARE(milk.state, State::NeedsMapping);
     QVERIFY2(milk.reason.contains(QStringLiteral("1, 2, 3")), qPrintable(milk.reason));
     QCOMPARE(milk.documentDate, QDate(2026, 11, 4)); // the delivery date
+    // Listed by what is to be paid while it waits; a credit as money coming back.
+    QCOMPARE(listedCents(milk), std::optional<qint64>(2671));
+    QCOMPARE(listedCents(byNumber(plan, QStringLiteral("PM-2026-0431K"))), std::optional<qint64>(-582));
+    QCOMPARE(listedCents(byNumber(plan, QStringLiteral("KV-1001"))), std::optional<qint64>(2852));
 
     // Storing all stores only the new ones.
     const Plan done = storeImport(o.modul, plan, o.all(plan));

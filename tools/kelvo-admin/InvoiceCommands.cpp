@@ -23,12 +23,11 @@ QString dateText(QDate date)
 QString invoiceLine(const einvoice::PlannedInvoice& p)
 {
     const einvoice::Invoice& inv = p.invoice;
-    const qint64 sum = p.state == einvoice::State::New || p.state == einvoice::State::NeedsMapping
-                           ? p.documentCents
-                           : inv.payableCents.value_or(inv.taxInclusiveCents.value_or(0));
+    const std::optional<qint64> sum = einvoice::listedCents(p);
     QString line = QStringLiteral("%1  %2  %3  %4  %5 EUR  %6")
                        .arg(einvoice::stateText(p.state).leftJustified(15), admin::field(inv.sellerName),
-                            admin::field(inv.number), dateText(p.documentDate), einvoice::moneyText(sum));
+                            admin::field(inv.number), dateText(p.documentDate),
+                            sum ? einvoice::moneyText(*sum) : QStringLiteral("-"));
     line = line.arg(p.institutionName.isEmpty() ? QStringLiteral("-") : admin::field(p.institutionName));
     if (!p.reason.isEmpty())
         line += QStringLiteral("\n    %1").arg(admin::field(p.reason));
