@@ -8,10 +8,10 @@
 #include "data/database.h"
 #include "invoices/InvoiceImport.h"
 #include "platform/fb/DatabaseError.h"
+#include "platform/files/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -39,11 +39,19 @@ QString invoiceLine(const einvoice::PlannedInvoice& p)
     return line + u'\n';
 }
 
+// Whole or not at all: a full disk leaves no half a spreadsheet that looks complete.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw fb::Error(QStringLiteral("Faili %1 ei saanud kirjutada: %2").arg(path, f.errorString()));
+    switch (writeWholeFile(path, bytes)) {
+    case WholeFileResult::Written:
+        return;
+    case WholeFileResult::CannotCreate:
+        throw fb::Error(QStringLiteral("Faili %1 ei saa kirjutada.").arg(admin::field(path)));
+    case WholeFileResult::Incomplete:
+        break;
+    }
+    throw fb::Error(QStringLiteral("Faili %1 ei saanud lõpuni kirjutada (kas ketas on täis?); faili ei salvestatud.")
+                        .arg(admin::field(path)));
 }
 
 } // namespace
