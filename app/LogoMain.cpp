@@ -95,6 +95,11 @@ void TLogoAppForm::buildMenu()
                  [this] { openChild(ChildKind::Ost); });
     Myyk = action(QStringLiteral("Myyk"), QStringLiteral("&Väljaminek"), tegevused, QStringLiteral("Menüülehed"),
                   [this] { openChild(ChildKind::Myyk); });
+    Maha = action(QStringLiteral("Maha"), QStringLiteral("Ma&hakandmine"), tegevused,
+                  QStringLiteral("Riknenud, aegunud ja kahjustatud toiduainete mahakandmine"),
+                  [this] { openChild(ChildKind::Maha); });
+    Inventuur = action(QStringLiteral("Inventuur"), QStringLiteral("&Inventuur"), tegevused,
+                       QStringLiteral("Laoseisu loendus ja vahede kinnitamine"), [this] { openChild(ChildKind::Inventuur); });
     Toiduraha = action(QStringLiteral("Toiduraha"), QStringLiteral("&Toiduraha"), tegevused,
                        QStringLiteral("Toiduraha arvutamine"), [this] { openChild(ChildKind::Toiduraha); });
     Tasu = action(QStringLiteral("Tasu"), QStringLiteral("&Maksmine"), tegevused, QString(),
@@ -131,7 +136,7 @@ void TLogoAppForm::buildMenu()
 
     QMenuBar* bar = menuBar();
     QMenu* m = bar->addMenu(QStringLiteral("&Tegevused"));
-    m->addActions({Ost, Myyk, Toiduraha, Tasu});
+    m->addActions({Ost, Myyk, Maha, Inventuur, Toiduraha, Tasu});
     m->addSeparator();
     m->addAction(Asutus);
     m->addSeparator();
@@ -292,7 +297,8 @@ void TLogoAppForm::showWaitNotice(const QString& text)
 
 bool TLogoAppForm::closeMonthWindows()
 {
-    for (ChildKind kind : {ChildKind::Ost, ChildKind::Myyk, ChildKind::Toiduraha, ChildKind::Tasu}) {
+    for (ChildKind kind : {ChildKind::Ost, ChildKind::Myyk, ChildKind::Maha, ChildKind::Inventuur, ChildKind::Toiduraha,
+                           ChildKind::Tasu}) {
         QPointer<QMdiSubWindow>& sub = m_children[size_t(kind)];
         if (sub && !sub->close())
             return false;

@@ -16,7 +16,7 @@ class PrintJob;
 }
 
 // The kinds of child window; at most one of each is open at a time.
-enum class ChildKind { Ladu, Lapsed, Toiduained, Ost, Myyk, Toiduraha, Tasu, Count };
+enum class ChildKind { Ladu, Lapsed, Toiduained, Ost, Myyk, Toiduraha, Tasu, Maha, Inventuur, Count };
 
 // The main window: a multiple-document frame whose menu is the way into every function.
 class TLogoAppForm : public QMainWindow {
@@ -63,6 +63,8 @@ public:
 
     QAction* Ost = nullptr;
     QAction* Myyk = nullptr;
+    QAction* Maha = nullptr;
+    QAction* Inventuur = nullptr;
     QAction* Toiduraha = nullptr;
     QAction* Tasu = nullptr;
     QAction* Asutus = nullptr;

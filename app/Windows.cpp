@@ -21,6 +21,8 @@
 #include "reports/PrintJob.h"
 #include "reports/ReportRunner.h"
 #include "reports/netprev.h"
+#include "stock/count/StocktakeWindow.h"
+#include "stock/writeoff/WriteOffWindow.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -174,6 +176,8 @@ void registerWindows(TLogoAppForm& mainWindow)
     mainWindow.setChildFactory(ChildKind::Toiduained, make<TFToiduained>());
     mainWindow.setChildFactory(ChildKind::Ost, makeMonthWindow<TFOst>());
     mainWindow.setChildFactory(ChildKind::Myyk, makeMonthWindow<TFMyyk>());
+    mainWindow.setChildFactory(ChildKind::Maha, makeMonthWindow<TFMaha>());
+    mainWindow.setChildFactory(ChildKind::Inventuur, makeMonthWindow<TFInventuur>());
     mainWindow.setChildFactory(ChildKind::Toiduraha, makeMonthWindow<TFToiduraha>());
     mainWindow.setChildFactory(ChildKind::Tasu, makeMonthWindow<TFMaksmine>());
     mainWindow.setReportHandler([&mainWindow](const QString& name) {

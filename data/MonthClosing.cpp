@@ -131,6 +131,18 @@ void reconcileStock(fb::Transaction& t, int institutionId, QDate month, Reconcil
     r.report << QStringLiteral("Laoseis kuu lõpus: %1 toiduainet, väärtus %2.").arg(stock.size()).arg(money(closingCents));
     if (!negative)
         r.report << QStringLiteral("Laoseis ei läinud kuu jooksul negatiivseks.");
+    // The write-offs and a stocktaking's surpluses are links of the same chain, at the running
+    // average; said apart from the menu sheets' consumption.
+    fb::Statement written(t, QStringLiteral("select count(nullif(coalesce(maha, 0), 0)), coalesce(sum(maha_summa), 0), "
+                                            "count(nullif(coalesce(yle, 0), 0)), coalesce(sum(yle_summa), 0) "
+                                            "from laoseis_maha where asutusid = ?"));
+    written.setParam(0, institutionId);
+    if (fb::Cursor c = written.open(t); c.next() && (c.value(0).toInt() > 0 || c.value(2).toInt() > 0))
+        r.report << QStringLiteral("Maha kantud: %1 toiduainet, väärtus %2; inventuuri ülejääk: %3 toiduainet, väärtus %4.")
+                        .arg(c.value(0).toInt())
+                        .arg(money(cents(c.value(1).toDouble())))
+                        .arg(c.value(2).toInt())
+                        .arg(money(cents(c.value(3).toDouble())));
 
     fb::Statement documents(t, QStringLiteral("select count(*) from ost_m where asutusid = ? and kuup >= ? "
                                               "and kuup < ? and laojaak <> 0"));

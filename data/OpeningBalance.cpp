@@ -175,7 +175,7 @@ bool openingBalanceMissing(fb::Transaction& t, int institutionId, QDate month)
     const QDate start(month.year(), month.month(), 1);
     const QDate previous = start.addMonths(-1);
     // The month before's purchases (its own opening balance among them) less what its menu
-    // sheets used, foodstuff by foodstuff, as the opening balance sums them.
+    // sheets used and its write-offs took, foodstuff by foodstuff, as the opening balance sums them.
     fb::Statement st(
         t, QStringLiteral(
                "select (select count(*) from ost_m where asutusid = ? and kuup >= ? and kuup < ? and laojaak <> 0), "
@@ -185,11 +185,15 @@ bool openingBalanceMissing(fb::Transaction& t, int institutionId, QDate month)
                "  union all "
                "  select d.kaup, -(coalesce(d.kogus1, 0) + coalesce(d.kogus2, 0) + coalesce(d.kogus3, 0) "
                "    + coalesce(d.kogus4, 0)) from myyk_d d join myyk_m m on m.id = d.master "
+               "  where m.asutusid = ? and m.kuup >= ? and m.kuup < ? "
+               "  union all "
+               "  select d.kaup, iif(m.liik = 1, d.kogus, -d.kogus) from maha_d d join maha_m m on m.id = d.master "
                "  where m.asutusid = ? and m.kuup >= ? and m.kuup < ?) liikumine (kaup, kogus) "
                "  group by kaup having abs(sum(coalesce(kogus, 0))) >= 0.0005) laos) "
                "from rdb$database"));
     const QVariant values[]
-        = {institutionId, start, start.addMonths(1), institutionId, previous, start, institutionId, previous, start};
+        = {institutionId, start, start.addMonths(1), institutionId, previous, start, institutionId, previous, start,
+           institutionId, previous, start};
     for (int i = 0; i < int(std::size(values)); ++i)
         st.setParam(i, values[i]);
     fb::Cursor c = st.open(t);

@@ -258,6 +258,7 @@ const std::vector<Step>& steps()
         {312, [] { return resourceText(QStringLiteral(":/sql/steps/312_toiduraha.sql")); }},
         {313, [] { return resourceText(QStringLiteral(":/sql/steps/313_algsaldo.sql")); }},
         {314, [] { return resourceText(QStringLiteral(":/sql/steps/314_earved.sql")); }},
+        {315, [] { return resourceText(QStringLiteral(":/sql/steps/315_mahakandmine.sql")); }},
     };
     return all;
 }

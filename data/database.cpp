@@ -286,8 +286,11 @@ void TDModul::setUpCatalogue()
                          "where master=:id order by kaup,kogus,hind");
     reportQuery(IBOMyyk, "SELECT KUUP , KAUPID , KOGUS , HIND , NIMI , YHIK FROM MYYK_RAPORT JOIN KAUP "
                          "on kaup.id=kaupid order by kuup,kaupid,kogus,hind");
-    reportQuery(IBOLaoseis, "SELECT KAUP , KOGUS , HIND , ASUTUSID , NIMI , YHIK FROM LAOSEIS JOIN KAUP "
-                            "on kaup=id where asutusid=:asutus order by kaup");
+    // MAHA: what was written off less a stocktaking's surplus, at the running average.
+    reportQuery(IBOLaoseis, "SELECT L.KAUP , L.KOGUS , L.HIND , L.ASUTUSID , K.NIMI , K.YHIK , "
+                            "COALESCE(M.MAHA_SUMMA, 0e0) - COALESCE(M.YLE_SUMMA, 0e0) AS MAHA FROM LAOSEIS L "
+                            "JOIN KAUP K on L.KAUP = K.ID LEFT JOIN LAOSEIS_MAHA M on M.ASUTUSID = L.ASUTUSID "
+                            "and M.KAUP = L.KAUP where L.asutusid=:asutus order by L.kaup");
     reportQuery(IBOSoojad, "SELECT * FROM SOOK where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by kuup");
     reportQuery(IBOToiduraha, "SELECT LAPSID , GRUPP , NIMI , TASU , TASUTUD , PAEVI , VOLG FROM TASU JOIN LAPS "
                               "on lapsid=id where asutusid=:asutus and kuup>=:kuup1 and kuup<:kuup2 order by grupp,nimi,lapsid");

@@ -106,6 +106,27 @@ DataSet* TFDocument::newDataSet(const QString& sql)
     return ds;
 }
 
+QVariant TFDocument::foodstuffColumn(DataSet& lookup, const QString& code, const QString& column)
+{
+    if (code.isEmpty() || !lookup.isActive())
+        return QVariant();
+    lookup.setFilter(QStringLiteral("ID=") + code);
+    lookup.setFiltered(true);
+    lookup.first();
+    return lookup.isEmpty() ? QVariant() : lookup.value(column);
+}
+
+void TFDocument::showFoodstuffName(DataSet& lines, DataSet& lookup)
+{
+    lines.recalculate();
+    if (!lookup.isActive())
+        return;
+    const QVariant name
+        = foodstuffColumn(lookup, lines.value(QStringLiteral("KAUP")).toString(), QStringLiteral("NIMI"));
+    if (name != lines.value(QStringLiteral("KAUBANIMI")))
+        lines.setValue(QStringLiteral("KAUBANIMI"), name);
+}
+
 void TFDocument::setHeaderFields(const QList<QWidget*>& fields)
 {
     m_firstField = fields.value(0);

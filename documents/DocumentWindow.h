@@ -25,7 +25,7 @@ public:
     QTabWidget* Pages = nullptr;
     QWidget* TabSheet1 = nullptr; // "Nimekiri"
     QWidget* TabSheet2 = nullptr; // "Andmed"
-    DbGrid* Grid = nullptr;       // the documents, read-only
+    DbGrid* Grid = nullptr; // the documents, read-only
     NavigationBar* IB_NavigationBar2 = nullptr;
     UpdateBar* IB_UpdateBar2 = nullptr;
     DbGrid* IB_Grid1 = nullptr; // the lines
@@ -48,6 +48,12 @@ protected:
     void setHeaderFields(const QList<QWidget*>& fields);
     // A query of the window's own on the data module's transaction.
     DataSet* newDataSet(const QString& sql);
+    // A column of the foodstuff with this code from the window's foodstuff lookup (ID, NIMI,
+    // YHIK); nothing while the code is empty, unknown or the lookup is closed.
+    static QVariant foodstuffColumn(DataSet& lookup, const QString& code, const QString& column);
+    // After a line's KAUP was validated: its KAUBANIMI follows the typed code at once, as picking
+    // the name does.
+    static void showFoodstuffName(DataSet& lines, DataSet& lookup);
 
     void GridCellDblClick();
     void IB_UpdateBar1AfterAction(UpdateBar::Button button);

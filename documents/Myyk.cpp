@@ -25,7 +25,7 @@ TFMyyk::TFMyyk(QWidget* parent)
         int width;
     };
     static const Column columns[] = {
-        {"KAUP", "Kood", 64},     {"KAUBANIMI", "Toiduaine", 0}, {"YHIK", "Ühik", 0},   {"KOGUS1", "Hommik", 64},
+        {"KAUP", "Kood", 64},    {"KAUBANIMI", "Toiduaine", 0}, {"YHIK", "Ühik", 0},    {"KOGUS1", "Hommik", 64},
         {"KOGUS2", "Lõuna", 70}, {"KOGUS3", "Oode", 71},        {"KOGUS4", "Õhtu", 66},
     };
     QStringList order;
@@ -96,32 +96,17 @@ void TFMyyk::FormClose()
     QCalc->close();
 }
 
-QVariant TFMyyk::foodstuffColumn(const QString& code, const QString& column)
-{
-    if (code.isEmpty() || !QCalc->isActive())
-        return QVariant();
-    QCalc->setFilter(QStringLiteral("ID=") + code);
-    QCalc->setFiltered(true);
-    QCalc->first();
-    return QCalc->isEmpty() ? QVariant() : QCalc->value(column);
-}
-
 QVariant TFMyyk::QMyykDCalculateField(DataSet& ds, int row, const Field& field)
 {
     if (field.name != QLatin1String("YHIK"))
         return QVariant();
-    return foodstuffColumn(ds.value(row, ds.fieldIndex(QStringLiteral("KAUP"))).toString(), QStringLiteral("YHIK"));
+    return foodstuffColumn(*QCalc, ds.value(row, ds.fieldIndex(QStringLiteral("KAUP"))).toString(),
+                           QStringLiteral("YHIK"));
 }
 
 void TFMyyk::QMyykDValidateField(DataSet& ds, const Field& field)
 {
     if (field.name != QLatin1String("KAUP"))
         return;
-    ds.recalculate();
-    // A typed code shows its foodstuff's name at once, as picking the name does.
-    if (!QCalc->isActive())
-        return;
-    const QVariant name = foodstuffColumn(ds.value(QStringLiteral("KAUP")).toString(), QStringLiteral("NIMI"));
-    if (name != ds.value(QStringLiteral("KAUBANIMI")))
-        ds.setValue(QStringLiteral("KAUBANIMI"), name);
+    showFoodstuffName(ds, *QCalc);
 }

@@ -31,5 +31,4 @@ protected:
 private:
     QVariant QMyykDCalculateField(DataSet& ds, int row, const Field& field);
     void QMyykDValidateField(DataSet& ds, const Field& field);
-    QVariant foodstuffColumn(const QString& code, const QString& column);
 };

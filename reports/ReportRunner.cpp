@@ -9,6 +9,7 @@
 #include "platform/report/ReportError.h"
 #include "reports/Koond.h"
 #include "reports/Laoseis.h"
+#include "reports/MahaAkt.h"
 #include "reports/MyykRaport.h"
 #include "reports/OstRaport.h"
 #include "platform/report/PagePainter.h"
@@ -24,7 +25,8 @@ namespace reports {
 
 namespace {
 
-const char* const kActionNames[] = {"Osturaport", "MyykRaport", "Laoseis", "Soojad", "Tasumine", "Koond"};
+const char* const kActionNames[] = {"Osturaport", "MyykRaport", "Laoseis",     "Soojad",
+                                    "Tasumine",   "Koond",      "Mahakandmine"};
 
 // The institution goes to the database as its decimal text.
 QString decimal(int id)
@@ -111,6 +113,9 @@ ReportRun::ReportRun(TDModul& modul, ReportKind kind)
         m_template = std::make_unique<TRKoondRaport>(modul);
         break;
     }
+    case ReportKind::Mahakandmine:
+        m_template = std::make_unique<TRMahaAkt>(modul, modul.InstitutionId, modul.monthStart());
+        break;
     }
     m_template->PeriodText = modul.PeriodText;
     if (kind != ReportKind::Koond)

@@ -20,8 +20,10 @@ namespace reports {
 
 class PrintJob;
 
-// In the order of the "&Aruanded" menu; named after their actions.
-enum class ReportKind { Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond };
+// In the order of the "&Aruanded" menu; named after their actions. Mahakandmine, the month's
+// write-off acts, is kelvo-admin's by name and no entry of the menu (the write-off window prints
+// one document's act).
+enum class ReportKind { Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond, Mahakandmine };
 
 QString actionName(ReportKind kind);
 // The action name in any case ("laoseis" as well as "Laoseis").

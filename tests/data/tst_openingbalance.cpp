@@ -212,6 +212,9 @@ struct Module {
     Module()
     {
         DModul = &modul;
+        // As the program's start does: the steps run before another connection uses the stock
+        // procedure, which a step replaces.
+        modul.checkSchema();
         prepare(db);
         confirmSelection(modul, 1, QStringLiteral("Lasteaed"), 3, 2024);
     }

@@ -337,6 +337,13 @@ void TestRules::refusedWritesSayWhy_data()
         << purchase << "QToiduaine" << 12 << 0 << "Toiduainet ei saa kustutada: see on veel ostudokumentides.";
     QTest::newRow("foodstuff on a menu sheet")
         << menu << "QToiduaine" << 12 << 0 << "Toiduainet ei saa kustutada: see on veel menüülehtedel.";
+    QTest::newRow("foodstuff written off")
+        << "insert into maha_m (id, asutusid, kuup) values (1, 1, '2024-03-04');"
+           "insert into maha_d (id, master, kaup, kogus, pohjus) values (2, 1, 12, 1, 'muu')"
+        << "QToiduaine" << 12 << 0 << "Toiduainet ei saa kustutada: see on veel mahakandmise aktides.";
+    QTest::newRow("institution with a stocktaking")
+        << "insert into inventuur (id, asutusid, kuup) values (1, 1, '2024-03-04')"
+        << "QLadu" << 1 << 0 << "Asutust ei saa kustutada: sellel on veel inventuure.";
 
     QTest::newRow("code of a foodstuff on a purchase")
         << purchase << "QToiduaine" << 12 << 99 << "Toiduaine koodi ei saa muuta: kood on kasutusel ostudokumentides.";

@@ -52,14 +52,15 @@ void TestAdminReport::savesPdfAndCsv()
     QVERIFY(reporttest::withoutStamps(contents(alone)) == reporttest::withoutStamps(contents(pdf)));
 
     const QStringList lines = QString::fromUtf8(contents(csv)).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QStringLiteral(";Kood;Toiduaine;Ühik;Kogus;Hind;Summa"));
-    QVERIFY2(lines.value(1).startsWith(QStringLiteral(";")) && lines.value(1).count(u';') == 6, qPrintable(lines.value(1)));
+    QCOMPARE(lines.value(0), QStringLiteral(";Kood;Toiduaine;Ühik;Kogus;Hind;Summa;Maha kantud"));
+    QVERIFY2(lines.value(1).startsWith(QStringLiteral(";")) && lines.value(1).count(u';') == 7, qPrintable(lines.value(1)));
     // The stock as the stored procedure left it: a row per foodstuff and the value of it all.
     db.attachment() = fb::Attachment::attach(db.databasePath());
     const int foods = db.scalar(QStringLiteral("select count(*) from laoseis where asutusid = 1")).toInt();
     const double value = db.scalar(QStringLiteral("select sum(kogus * hind) from laoseis where asutusid = 1")).toDouble();
     QCOMPARE(int(lines.size()), foods + 2);
-    QCOMPARE(lines.constLast(), QStringLiteral("kokku;;;;Kokku:;;%1").arg(QString::number(value, 'f', 2).replace(u'.', u',')));
+    QCOMPARE(lines.constLast(),
+             QStringLiteral("kokku;;;;Kokku:;;%1;0,00").arg(QString::number(value, 'f', 2).replace(u'.', u',')));
 }
 
 void TestAdminReport::negativeStockFails()

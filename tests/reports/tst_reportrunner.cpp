@@ -95,6 +95,7 @@ DataSet& datasetOf(TDModul& m, ReportKind kind)
     case ReportKind::Tasumine:
         return m.IBOToiduraha;
     case ReportKind::Koond:
+    case ReportKind::Mahakandmine:
         break;
     }
     return m.IBOKoond;

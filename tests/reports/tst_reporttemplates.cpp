@@ -219,7 +219,7 @@ void TestReportTemplates::emptyMonth_data()
     QTest::addColumn<QStringList>("sums");
     QTest::newRow("osturaport") << ReportKind::Osturaport << QStringList{"Kokku:", "0,00"};
     QTest::newRow("myykraport") << ReportKind::MyykRaport << QStringList{"0,00"};
-    QTest::newRow("laoseis") << ReportKind::Laoseis << QStringList{"Kokku:", "0,00"};
+    QTest::newRow("laoseis") << ReportKind::Laoseis << QStringList{"Kokku:", "0,00", "0,00"};
     QTest::newRow("soojad") << ReportKind::Soojad
                             << QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "0,00", "0,00", "0,00", "0,00"};
     QTest::newRow("tasumine") << ReportKind::Tasumine << QStringList{"0,00", "0,00", "0,00"};

@@ -83,6 +83,7 @@ int openingBalanceCommand(const QStringList& args);
 int generateDaysCommand(const QStringList& args);
 int calculateCommand(const QStringList& args);
 int reportCommand(const QStringList& args);
+int stocktakeCommand(const QStringList& args);
 int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
 int statementsCommand(const QStringList& args);

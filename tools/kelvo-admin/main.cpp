@@ -43,7 +43,12 @@ const char* kUsage = "Kasutus:\n"
                      "                                       puudub ja eelmise kuu lõpus oli laos toiduaineid\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
-                     "                                       laoseis, soojad, tasumine, koond\n"
+                     "                                       laoseis, soojad, tasumine, koond, mahakandmine (kuu\n"
+                     "                                       mahakandmise aktid)\n"
+                     "  kelvo-admin stocktake --institution ID --date AAAA-KK-PP --counts FAIL.csv\n"
+                     "                  [--dry-run]          inventuur: failist loetud kogused (kood;kogus)\n"
+                     "                                       kinnitatakse, puudujäägid kantakse maha, ülejäägid\n"
+                     "                                       võetakse arvele; --dry-run ei salvesta midagi\n"
                      "  kelvo-admin institutions             asutused: kood, sööjate arv, nimi\n"
                      "  kelvo-admin months --institution ID  asutuse kuud, kus on dokumente, söögipäevi või tasusid\n"
                      "  kelvo-admin statements --institution ID --month AAAA-KK --pdf FAIL [--group G]\n"
@@ -137,6 +142,7 @@ const Command kCommands[] = {
     {"generate-days", generateDaysCommand},
     {"calculate", calculateCommand},
     {"report", reportCommand},
+    {"stocktake", stocktakeCommand},
     {"institutions", institutionsCommand},
     {"months", monthsCommand},
     {"statements", statementsCommand},
