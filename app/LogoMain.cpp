@@ -70,8 +70,8 @@ void TLogoAppForm::ShowPreview(reports::PrintJob& job)
     reports::showPreview(this, job);
 }
 
-QAction* TLogoAppForm::action(const QString& name, const QString& caption, const QString& category,
-                              const QString& hint, std::function<void()> handler)
+QAction* TLogoAppForm::action(const QString& name, const QString& caption, const QString& category, const QString& hint,
+                              std::function<void()> handler)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(name);
@@ -98,14 +98,15 @@ void TLogoAppForm::buildMenu()
     Maha = action(QStringLiteral("Maha"), QStringLiteral("Ma&hakandmine"), tegevused,
                   QStringLiteral("Riknenud, aegunud ja kahjustatud toiduainete mahakandmine"),
                   [this] { openChild(ChildKind::Maha); });
-    Inventuur = action(QStringLiteral("Inventuur"), QStringLiteral("&Inventuur"), tegevused,
-                       QStringLiteral("Laoseisu loendus ja vahede kinnitamine"), [this] { openChild(ChildKind::Inventuur); });
+    Inventuur
+        = action(QStringLiteral("Inventuur"), QStringLiteral("&Inventuur"), tegevused,
+                 QStringLiteral("Laoseisu loendus ja vahede kinnitamine"), [this] { openChild(ChildKind::Inventuur); });
     Toiduraha = action(QStringLiteral("Toiduraha"), QStringLiteral("&Toiduraha"), tegevused,
                        QStringLiteral("Toiduraha arvutamine"), [this] { openChild(ChildKind::Toiduraha); });
     Tasu = action(QStringLiteral("Tasu"), QStringLiteral("&Maksmine"), tegevused, QString(),
                   [this] { openChild(ChildKind::Tasu); });
-    Asutus = action(QStringLiteral("Asutus"), QStringLiteral("&Asutuse valik"), tegevused, QStringLiteral("Asutuse valik"),
-                    [this] { AsutusExecute(); });
+    Asutus = action(QStringLiteral("Asutus"), QStringLiteral("&Asutuse valik"), tegevused,
+                    QStringLiteral("Asutuse valik"), [this] { AsutusExecute(); });
     FileExit1 = action(QStringLiteral("FileExit1"), QStringLiteral("&Lõpp"), QStringLiteral("File"),
                        QStringLiteral("Programmi sulgemine"), [this] { close(); });
     const QString raport = QStringLiteral("Raport");
@@ -121,6 +122,9 @@ void TLogoAppForm::buildMenu()
                       reports(QStringLiteral("Tasumine")));
     Koond = action(QStringLiteral("Koond"), QStringLiteral("&Koondaruanne"), raport, QString(),
                    reports(QStringLiteral("Koond")));
+    Toitevaartus
+        = action(QStringLiteral("Toitevaartus"), QStringLiteral("Toite&väärtus"), raport,
+                 QStringLiteral("Portsjonite toiteväärtus normiga võrreldes"), reports(QStringLiteral("Toitevaartus")));
     const QString common = QStringLiteral("Common");
     Ladu = action(QStringLiteral("Ladu"), QStringLiteral("&Asutused"), common,
                   QStringLiteral("Lasteaedade ja koolide nimekiri"), [this] { openChild(ChildKind::Ladu); });
@@ -142,7 +146,7 @@ void TLogoAppForm::buildMenu()
     m->addSeparator();
     m->addAction(FileExit1);
     m = bar->addMenu(QStringLiteral("&Aruanded"));
-    m->addActions({Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond});
+    m->addActions({Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond, Toitevaartus});
     m = bar->addMenu(QStringLiteral("&Parameetrid"));
     m->menuAction()->setStatusTip(QStringLiteral("Programmi tööks vajalike parameetrite ja andmete määramine"));
     m->addActions({Ladu, Lapsed, Toiduained});

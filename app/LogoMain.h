@@ -75,6 +75,7 @@ public:
     QAction* Soojad = nullptr;
     QAction* Tasumine = nullptr;
     QAction* Koond = nullptr;
+    QAction* Toitevaartus = nullptr;
     QAction* Ladu = nullptr;
     QAction* Lapsed = nullptr;
     QAction* Toiduained = nullptr;

@@ -14,10 +14,12 @@
 #include "foodmoney/Maksmine.h"
 #include "foodmoney/Toiduraha.h"
 #include "invoices/InvoiceWindow.h"
+#include "nutrition/NormDialog.h"
 #include "registers/Laod.h"
 #include "registers/Lapsed.h"
 #include "platform/widgets/ErrorGuard.h"
 #include "registers/Toiduained.h"
+#include "reports/Menyy.h"
 #include "reports/PrintJob.h"
 #include "reports/ReportRunner.h"
 #include "reports/netprev.h"
@@ -29,16 +31,14 @@
 
 namespace {
 
-template <class Window>
-TLogoAppForm::ChildFactory make()
+template <class Window> TLogoAppForm::ChildFactory make()
 {
     return [](QWidget* parent) -> QWidget* { return new Window(parent); };
 }
 
 // A window of the month's data says in its title when the month is closed: its rows are then
 // read-only.
-template <class Window>
-TLogoAppForm::ChildFactory makeMonthWindow()
+template <class Window> TLogoAppForm::ChildFactory makeMonthWindow()
 {
     return [](QWidget* parent) -> QWidget* {
         auto* w = new Window(parent);
@@ -93,15 +93,18 @@ void addBillingEntries(TLogoAppForm& mainWindow)
     addEntry(mainWindow, QStringLiteral("&Aruanded"), nullptr, QStringLiteral("Teatised"),
              QStringLiteral("Toiduraha &teatised"), QStringLiteral("Lapsevanemate toiduraha teatised viitenumbriga"),
              [&mainWindow] {
-                 billing::StatementsDialog dialog(*DModul, [&mainWindow](std::shared_ptr<const report::Document> pages) {
-                     auto* job = new reports::PrintJob(std::move(pages), DModul->PeriodText);
-                     job->setParent(reports::showPreview(&mainWindow, *job));
-                 }, &mainWindow);
+                 billing::StatementsDialog dialog(
+                     *DModul,
+                     [&mainWindow](std::shared_ptr<const report::Document> pages) {
+                         auto* job = new reports::PrintJob(std::move(pages), DModul->PeriodText);
+                         job->setParent(reports::showPreview(&mainWindow, *job));
+                     },
+                     &mainWindow);
                  dialog.exec();
              });
     QMenu* actions = menuNamed(mainWindow, QStringLiteral("&Tegevused"));
-    addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions),
-             QStringLiteral("PangaImport"), QStringLiteral("&Panga väljavõte"),
+    addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions), QStringLiteral("PangaImport"),
+             QStringLiteral("&Panga väljavõte"),
              QStringLiteral("Maksete lugemine panga väljavõttest viitenumbri järgi"), [&mainWindow] {
                  billing::BankImportDialog dialog(*DModul, &mainWindow);
                  dialog.exec();
@@ -119,8 +122,8 @@ void addBillingEntries(TLogoAppForm& mainWindow)
              });
     addEntry(mainWindow, QStringLiteral("&Tegevused"), firstSeparator(actions), QStringLiteral("KuuSulgemine"),
              QStringLiteral("&Kuu sulgemine"), QStringLiteral("Kuu kontroll, sulgemine ja avamine"), [&mainWindow] {
-                 MonthClosingDialog dialog(*DModul, [&mainWindow] { return mainWindow.closeMonthWindows(); },
-                                           &mainWindow);
+                 MonthClosingDialog dialog(
+                     *DModul, [&mainWindow] { return mainWindow.closeMonthWindows(); }, &mainWindow);
                  dialog.exec();
              });
     addEntry(mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("Arveldusarve"),
@@ -143,6 +146,17 @@ void addBillingEntries(TLogoAppForm& mainWindow)
             dialog.exec();
         },
         false);
+}
+
+// The week's menu for the parents; the nutrition report runs as the monthly reports do.
+void addMenuEntries(TLogoAppForm& mainWindow)
+{
+    addEntry(mainWindow, QStringLiteral("&Aruanded"), nullptr, QStringLiteral("Menyy"), QStringLiteral("Me&nüü"),
+             QStringLiteral("Nädala menüü allergeenidega lapsevanematele"),
+             [&mainWindow] { reports::showWeekMenu(&mainWindow, *DModul); });
+    addEntry(mainWindow, QStringLiteral("&Parameetrid"), nullptr, QStringLiteral("Toitumisnormid"),
+             QStringLiteral("Toitumis&normid"), QStringLiteral("Toitumisnormid ja asutuse norm"),
+             [&mainWindow] { showNormDialog(&mainWindow, *DModul); });
 }
 
 // The journal is read by an administrator only: the others do not see the entry.
@@ -185,5 +199,6 @@ void registerWindows(TLogoAppForm& mainWindow)
             reports::runReport(*DModul, *kind, [&mainWindow](reports::PrintJob& job) { mainWindow.ShowPreview(job); });
     });
     addBillingEntries(mainWindow);
+    addMenuEntries(mainWindow);
     addJournalEntry(mainWindow);
 }

@@ -15,6 +15,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/BenchTimer.h"
+#include "bench/BenchVerdict.h"
 #include "data/Schema.h"
 #include "data/Selection.h"
 #include "data/database.h"
@@ -42,8 +43,6 @@
 
 namespace {
 
-QTextStream out(stdout);
-
 constexpr int kFoods = 2000;
 constexpr int kMonthFoods = 400; // the ones the large month's documents move
 constexpr int kEaters = 1000;
@@ -61,44 +60,6 @@ bool isSurplus(int food)
 {
     return food % 10 == 7;
 }
-
-bool failed = false;
-
-void line(const QString& what, double ms, const QString& target)
-{
-    out << QStringLiteral("  %1 %2 ms   (%3)\n").arg(what, -44).arg(ms, 9, 'f', 1).arg(target);
-    out.flush();
-}
-
-// 2000 as "2,000", as the other benchmarks write their counts.
-QString count(int n)
-{
-    return n < 1000 ? QString::number(n) : QStringLiteral("%1,%2").arg(n / 1000).arg(n % 1000, 3, 10, QChar(u'0'));
-}
-
-QString verdict(bool pass)
-{
-    if (!pass)
-        failed = true;
-    return pass ? QStringLiteral("PASS") : QStringLiteral("MISS");
-}
-
-void wrong(const QString& what)
-{
-    out << QStringLiteral("  WRONG: %1\n").arg(what);
-    out.flush();
-    failed = true;
-}
-
-// Every question is answered Yes; errors are printed and fail the run.
-class YesPresenter : public MessagePresenter {
-public:
-    YesPresenter() { setMessagePresenter(this); }
-    ~YesPresenter() override { setMessagePresenter(nullptr); }
-    void error(const QString& text) override { wrong(QStringLiteral("error box: %1").arg(text)); }
-    int ask(int, const QString&) override { return mrYes; }
-    void standardError(const QString& text) override { error(text); }
-};
 
 std::vector<QDate> weekdays(QDate month)
 {
@@ -419,5 +380,5 @@ int main(int argc, char** argv)
              .arg(msWith / msWithout, 0, 'f', 2)
              .arg(verdict(msWith <= 1.2 * msWithout)));
     out.flush();
-    return failed ? 1 : 0;
+    return benchFailed ? 1 : 0;
 }

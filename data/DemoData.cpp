@@ -7,6 +7,7 @@
 #include <array>
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -37,26 +38,97 @@ const Food kFoods[] = {
 };
 // clang-format on
 
+// Composition per 100 g of the edible part, from the Finnish food composition database Fineli
+// (THL, open data; its food number after each line): energy as given there, salt from sodium
+// (2,5 g of salt a gram of sodium, as labels count it). The mass of one unit is Fineli's where it
+// gives one (a medium egg without its shell 55 g, juice 100 g a decilitre); milk and kefir 1030 g a
+// litre. Fineli's milks are 1,5 and 3,5 % fat: the 2,5 % milk is the mean of the two. Breads are
+// recipes there, not foods, and nobody has typed theirs here: they keep only their allergens, as a
+// kitchen's register does until the packet's label is copied.
+struct Nutrients {
+    int code;
+    double kj, kcal, protein, fat, saturated, carbohydrate, sugars, fibre, salt;
+    double unitMass; // g of one l or tk; 0 for kg
+    int allergens; // a bit each, allergen n at bit n - 1
+};
+
+// The allergens as the EU food information rules number them.
+constexpr int kGluten = 1 << 0, kEgg = 1 << 2, kFish = 1 << 3, kMilk = 1 << 6;
+
+// clang-format off
+const Nutrients kCompositions[] = {
+    {101, 228, 54, 3, 2.5, 1.64, 4.8, 4.8, 0, 0.11, 1030, kMilk},           // 684, 689
+    {102, 214, 51, 2.81, 2.5, 1.74, 3.5, 3.5, 0, 0.12, 1030, kMilk},        // 616 (fermented, 2,5 %)
+    {103, 3042, 727, 1.19, 81.3, 52.78, 0.8, 0.8, 0, 1.48, 0, kMilk},      // 500
+    {104, 1425, 341, 26.5, 25.7, 15.72, 0, 0, 0, 1.28, 0, kMilk},          // 643 (Edam type)
+    {105, 248, 59, 9.81, 0.4, 0.13, 3, 3, 0, 0.25, 0, kMilk},              // 622
+    {106, 554, 132, 2.63, 12, 8.4, 3.2, 3.2, 0, 0.1, 0, kMilk},            // 615
+    {107, 561, 134, 12.61, 9.24, 2.41, 0.3, 0.3, 0, 0.28, 55, kEgg},      // 858
+    {201, 315, 75, 1.88, 0.11, 0.03, 15.5, 0.6, 1, 0, 0, 0},               // 205
+    {202, 137, 33, 0.63, 0.2, 0.03, 5.56, 5.36, 2.55, 0.06, 0, 0},         // 300
+    {203, 131, 31, 1.2, 0.1, 0.02, 4.97, 4.82, 2.5, 0.01, 0, 0},           // 320
+    {204, 123, 29, 1.25, 0.1, 0.02, 4.8, 4.8, 1.7, 0.01, 0, 0},            // 335
+    {205, 186, 44, 1.4, 0.1, 0.04, 8, 7.85, 2.5, 0.04, 0, 0},              // 305
+    {206, 47, 11, 0.65, 0.1, 0.02, 1.4, 1.4, 0.7, 0.01, 0, 0},             // 346
+    {207, 95, 23, 0.55, 0.3, 0.04, 3.45, 3.35, 1.4, 0.01, 0, 0},           // 352
+    {208, 170, 41, 0.19, 0.1, 0.02, 8.31, 8.21, 1.8, 0, 0, 0},             // 11060
+    {209, 366, 88, 1.2, 0.4, 0.05, 18.3, 13.5, 1.8, 0.01, 0, 0},           // 11049
+    {303, 1599, 382, 13.6, 7.24, 1.26, 59.99, 1.19, 10, 0, 0, kGluten},   // 153
+    {304, 1369, 327, 13, 2, 0.3, 60.45, 0.45, 5.8, 0.01, 0, 0},            // 161
+    {305, 1433, 342, 6.06, 0.7, 0.07, 75.6, 0.4, 2.3, 0.01, 0, 0},         // 156
+    {306, 1411, 337, 12, 1.4, 0.18, 66.4, 0.5, 3.35, 0.01, 0, kGluten},   // 121
+    {307, 1541, 368, 11.6, 1.56, 0.2, 74, 1.2, 3.5, 0, 0, kGluten},       // 110
+    {308, 1698, 406, 0, 0, 0, 99.9, 99.9, 0, 0, 0, 0},                     // 1
+    {309, 11, 3, 0.63, 0, 0, 0, 0, 0, 96.75, 0, 0},                        // 30
+    {401, 1112, 266, 17.6, 21.96, 9.13, 0, 0, 0, 0.12, 0, 0},              // 711
+    {402, 456, 109, 22.44, 2.01, 0.6, 0, 0, 0, 0.09, 0, 0},                // 11565
+    {403, 301, 72, 16.63, 0.5, 0.09, 0, 0, 0, 0.34, 0, kFish},             // 33171
+    {404, 976, 233, 11.31, 18.23, 7.09, 1.16, 1.16, 0.01, 1.96, 0, 0},     // 30317
+    {501, 947, 226, 0.56, 0.16, 0.01, 53.78, 53.46, 0.95, 0, 0, 0},        // 11012
+    {502, 209, 50, 0.16, 0.5, 0.07, 10.7, 10.7, 0, 0.01, 1000, 0},         // 433
+    {504, 1548, 370, 18.5, 21.7, 10.05, 11, 0, 30.4, 0.14, 0, 0},          // 20
+};
+// clang-format on
+
+// Tea counted in packs: the figures are those of the brewed drink (Fineli 901), which is what the
+// children get; a 100 g pack brews about 10 l at 2 g a cup of 2 dl.
+const Nutrients kTea = {503, 1, 0, 0.06, 0, 0, 0, 0, 0, 0, 10000, 0};
+
+// The breads: their allergens only.
+const std::pair<int, int> kAllergensOnly[] = {{301, kGluten}, {302, kGluten}};
+
 // What one portion of a meal uses, per foodstuff code.
 using Portion = std::vector<std::pair<int, double>>;
 
-const std::vector<Portion> kBreakfasts = {
-    {{303, 0.040}, {101, 0.150}, {103, 0.005}, {308, 0.005}, {309, 0.001}, {503, 0.002}},
-    {{305, 0.035}, {101, 0.150}, {103, 0.005}, {501, 0.010}, {302, 0.030}},
-    {{107, 1.0}, {302, 0.040}, {103, 0.008}, {104, 0.015}, {504, 0.004}, {101, 0.120}},
-    {{304, 0.040}, {101, 0.150}, {103, 0.006}, {308, 0.004}, {301, 0.030}},
+// A meal as the menu sheet names it, and what one portion of it uses.
+struct Dish {
+    const char* name;
+    Portion portion;
 };
-const std::vector<Portion> kLunches = {
-    {{201, 0.150}, {401, 0.070}, {202, 0.030}, {204, 0.010}, {106, 0.010}, {301, 0.030}, {502, 0.150}},
-    {{306, 0.060}, {402, 0.070}, {207, 0.030}, {206, 0.030}, {301, 0.030}},
-    {{201, 0.160}, {403, 0.080}, {205, 0.040}, {106, 0.015}, {301, 0.030}, {307, 0.005}},
-    {{305, 0.055}, {404, 0.060}, {203, 0.060}, {202, 0.020}, {301, 0.030}, {502, 0.150}},
-    {{201, 0.120}, {203, 0.080}, {401, 0.050}, {204, 0.010}, {106, 0.010}, {301, 0.030}},
+
+const std::vector<Dish> kBreakfasts = {
+    {"Kaerahelbepuder võiga, tee",
+     {{303, 0.040}, {101, 0.150}, {103, 0.005}, {308, 0.005}, {309, 0.001}, {503, 0.002}}},
+    {"Riisipiimapuder moosiga, sai", {{305, 0.035}, {101, 0.150}, {103, 0.005}, {501, 0.010}, {302, 0.030}}},
+    {"Keedetud muna, juustuvõileib, kakao",
+     {{107, 1.0}, {302, 0.040}, {103, 0.008}, {104, 0.015}, {504, 0.004}, {101, 0.120}}},
+    {"Tatrapuder piimaga, leib", {{304, 0.040}, {101, 0.150}, {103, 0.006}, {308, 0.004}, {301, 0.030}}},
 };
-const std::vector<Portion> kSnacks = {
-    {{102, 0.150}, {302, 0.030}, {208, 0.100}},
-    {{105, 0.060}, {106, 0.020}, {501, 0.015}, {209, 0.080}},
-    {{101, 0.150}, {302, 0.040}, {103, 0.004}, {208, 0.080}},
+const std::vector<Dish> kLunches = {
+    {"Hakklihakaste kartulitega, õunamahl",
+     {{201, 0.150}, {401, 0.070}, {202, 0.030}, {204, 0.010}, {106, 0.010}, {301, 0.030}, {502, 0.150}}},
+    {"Makaronid kanalihaga, tomati-kurgisalat", {{306, 0.060}, {402, 0.070}, {207, 0.030}, {206, 0.030}, {301, 0.030}}},
+    {"Praetud kala kartulitega, peedisalat hapukoorega",
+     {{201, 0.160}, {403, 0.080}, {205, 0.040}, {106, 0.015}, {301, 0.030}, {307, 0.005}}},
+    {"Viinerid riisiga, kapsa-porgandisalat, õunamahl",
+     {{305, 0.055}, {404, 0.060}, {203, 0.060}, {202, 0.020}, {301, 0.030}, {502, 0.150}}},
+    {"Hautatud kapsas hakklihaga, kartulid",
+     {{201, 0.120}, {203, 0.080}, {401, 0.050}, {204, 0.010}, {106, 0.010}, {301, 0.030}}},
+};
+const std::vector<Dish> kSnacks = {
+    {"Keefir, sai, õun", {{102, 0.150}, {302, 0.030}, {208, 0.100}}},
+    {"Kohupiimakreem moosiga, banaan", {{105, 0.060}, {106, 0.020}, {501, 0.015}, {209, 0.080}}},
+    {"Piim, võileib, õun", {{101, 0.150}, {302, 0.040}, {103, 0.004}, {208, 0.080}}},
 };
 
 struct Institution {
@@ -70,8 +142,14 @@ struct Institution {
     int eaters = 0; // for the menu quantities
 };
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+double round3(double v)
+{
+    return std::round(v * 1000.0) / 1000.0;
+}
 
 class Filler {
 public:
@@ -85,19 +163,28 @@ public:
     void run()
     {
         std::vector<Institution> institutions = {
-            {"Lasteaed Päikesekiir", "HLO", "ETKNR", {"MESIMUMMID", "PÄIKESED", "SIILID"},
-             {"Mia Õunapuu", "Rasmus Käär", "Sofia Lõhmus", "Oskar Šmidt", "Lenna Pärn", "Karl Tõnisson",
-              "Eliise Sööt", "Robin Žukov", "Emma Kütt", "Mattias Jõgi", "Marta Ärm", "Hugo Ööbik",
-              "Laura Müür", "Kevin Kuusk", "Grete Vällik", "Artur Rüütel", "Hanna Šumakova", "Jakob Mänd",
+            {"Lasteaed Päikesekiir",
+             "HLO",
+             "ETKNR",
+             {"MESIMUMMID", "PÄIKESED", "SIILID"},
+             {"Mia Õunapuu", "Rasmus Käär",  "Sofia Lõhmus", "Oskar Šmidt",  "Lenna Pärn",     "Karl Tõnisson",
+              "Eliise Sööt", "Robin Žukov",  "Emma Kütt",    "Mattias Jõgi", "Marta Ärm",      "Hugo Ööbik",
+              "Laura Müür",  "Kevin Kuusk",  "Grete Vällik", "Artur Rüütel", "Hanna Šumakova", "Jakob Mänd",
               "Liisa Põder", "Sander Žilin", "Anette Kõiv"},
              {"Tiina Männik", "Ülle Raudsepp", "Kärt Õispuu"}},
-            {"Männiku Põhikool", "HL", "ETKNR", {"1A", "2B", "3C"},
-             {"Kristjan Kõrge", "Maria Värk", "Joosep Lääts", "Helena Tšernova", "Oliver Mäeots",
-              "Kertu Sõrmus", "Markus Žigadlo", "Brigitte Pütsep", "Henri Ilves", "Getter Ääremaa",
-              "Tõnis Vähi", "Diana Šults", "Mihkel Õun", "Saskia Küünal", "Rainer Hõbe", "Keiti Ülem",
-              "Andreas Pöder", "Triin Mölder", "Siim Tänav", "Kairi Lõoke"},
+            {"Männiku Põhikool",
+             "HL",
+             "ETKNR",
+             {"1A", "2B", "3C"},
+             {"Kristjan Kõrge", "Maria Värk",     "Joosep Lääts",    "Helena Tšernova", "Oliver Mäeots",
+              "Kertu Sõrmus",   "Markus Žigadlo", "Brigitte Pütsep", "Henri Ilves",     "Getter Ääremaa",
+              "Tõnis Vähi",     "Diana Šults",    "Mihkel Õun",      "Saskia Küünal",   "Rainer Hõbe",
+              "Keiti Ülem",     "Andreas Pöder",  "Triin Mölder",    "Siim Tänav",      "Kairi Lõoke"},
              {"Malle Koppel", "Jaan Õismaa"}},
         };
+        // The composition and dish tables come with the schema's steps: a database made from the
+        // base schema alone (the previous version's) gets them at its first start, empty.
+        m_nutrition = hasTable("KAUP_KOOSTIS") && hasTable("MYYK_ROOG") && hasTable("ASUTUS_NORM");
         insertFoods();
         for (Institution& inst : institutions) {
             insertInstitution(inst);
@@ -129,11 +216,31 @@ private:
         return st.columns().empty() ? QVariant() : st.output(0);
     }
 
+    bool hasTable(const char* name)
+    {
+        fb::Statement st(m_tra, QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = ?"));
+        st.setParam(0, QString::fromLatin1(name));
+        fb::Cursor c = st.open(m_tra);
+        return c.next() && c.value(0).toInt() > 0;
+    }
+
     void insertFoods()
     {
         for (const Food& f : kFoods)
             exec("insert into kaup (id, nimi, yhik) values (?, ?, ?)",
                  {f.code, QString::fromUtf8(f.name), QString::fromUtf8(f.unit)});
+        if (!m_nutrition)
+            return;
+        const char* sql = "insert into kaup_koostis (kaup, energia_kj, energia_kcal, valk, rasv, kyllastunud, "
+                          "susivesikud, suhkrud, kiudained, sool, yhiku_mass, allergeenid) "
+                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        std::vector<Nutrients> all(std::begin(kCompositions), std::end(kCompositions));
+        all.push_back(kTea);
+        for (const Nutrients& c : all)
+            exec(sql, {c.code, c.kj, c.kcal, c.protein, c.fat, c.saturated, c.carbohydrate, c.sugars, c.fibre, c.salt,
+                       c.unitMass > 0 ? QVariant(c.unitMass) : QVariant(), c.allergens});
+        for (auto [code, allergens] : kAllergensOnly)
+            exec("insert into kaup_koostis (kaup, allergeenid) values (?, ?)", {code, allergens});
     }
 
     void insertInstitution(Institution& inst)
@@ -142,6 +249,11 @@ private:
                        "returning id",
                        {QString::fromUtf8(inst.name), QString::fromUtf8(inst.meals), QString::fromUtf8(inst.days)})
                       .toInt();
+        // The kindergarten is held to the norm of 4–7 years, the school to that of 7–10 (the step's
+        // defaults 2 and 3), so that the nutrition report has its ranges.
+        if (m_nutrition)
+            exec("insert into asutus_norm (asutusid, norm) select ?, id from norm where id = ?",
+                 {inst.id, QString::fromUtf8(inst.meals).contains(u'O') ? 2 : 3});
         const char* sql = "insert into laps (id, asutusid, nimi, grupp, soogid, paevad) "
                           "values (gen_id(klient_id, 1), ?, ?, ?, ?, ?)";
         const QString meals = QString::fromUtf8(inst.meals);
@@ -181,15 +293,17 @@ private:
         struct Day {
             QDate date;
             std::map<int, double> use[4];
+            const char* dish[4];
         };
         std::vector<Day> days;
         for (QDate d = first; d < end; d = d.addDays(1)) {
             if (!eatsOn(inst, d))
                 continue;
-            Day day{d, {}};
+            Day day{d, {}, {}};
             const int n = inst.eaters;
-            auto add = [&](int meal, const Portion& p, int portions) {
-                for (auto [code, qty] : p)
+            auto add = [&](int meal, const Dish& dish, int portions) {
+                day.dish[meal] = dish.name;
+                for (auto [code, qty] : dish.portion)
                     day.use[meal][code] += qty * portions;
             };
             if (breakfast)
@@ -207,8 +321,8 @@ private:
             purchase(inst, first, QString(), QStringLiteral("Laojääk"), true, lines, stock);
         }
 
-        static const char* suppliers[] = {"Piimandus OÜ", "Talu Köögiviljad OÜ", "Leivatööstus AS",
-                                          "Lihakombinaat AS", "Hulgiladu Õnn OÜ"};
+        static const char* suppliers[]
+            = {"Piimandus OÜ", "Talu Köögiviljad OÜ", "Leivatööstus AS", "Lihakombinaat AS", "Hulgiladu Õnn OÜ"};
         int docNo = 100 * first.month() + 1;
         for (size_t i = 0; i < days.size(); ++i) {
             const bool weekStart = i == 0 || days[i].date.weekNumber() != days[i - 1].date.weekNumber();
@@ -230,7 +344,7 @@ private:
                     purchase(inst, days[i].date, QStringLiteral("A-%1").arg(docNo++),
                              QString::fromUtf8(suppliers[s % 5]), false, lines, stock);
             }
-            menuSheet(inst, days[i].date, days[i].use, stock);
+            menuSheet(inst, days[i].date, days[i].use, days[i].dish, stock);
         }
     }
 
@@ -256,7 +370,7 @@ private:
     }
 
     void menuSheet(const Institution& inst, QDate date, const std::map<int, double> (&use)[4],
-                   std::map<int, double>& stock)
+                   const char* const (&dishes)[4], std::map<int, double>& stock)
     {
         const int id = exec("insert into myyk_m (id, asutusid, kuup) values (gen_id(gen_myyk, 1), ?, ?) returning id",
                             {inst.id, date})
@@ -270,6 +384,12 @@ private:
                  {id, code, q[0], q[1], q[2], q[3]});
             stock[code] -= q[0] + q[1] + q[2] + q[3];
         }
+        if (!m_nutrition)
+            return;
+        for (int meal = 0; meal < 4; ++meal)
+            if (dishes[meal])
+                exec("insert into myyk_roog (master, sook, nimi) values (?, ?, ?)",
+                     {id, meal + 1, QString::fromUtf8(dishes[meal])});
     }
 
     static const Food& food(int code)
@@ -283,6 +403,7 @@ private:
     fb::Transaction m_tra;
     QDate m_today;
     QRandomGenerator m_rng;
+    bool m_nutrition = false;
     std::map<const char*, fb::Statement> m_statements;
 };
 

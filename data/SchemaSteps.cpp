@@ -259,6 +259,7 @@ const std::vector<Step>& steps()
         {313, [] { return resourceText(QStringLiteral(":/sql/steps/313_algsaldo.sql")); }},
         {314, [] { return resourceText(QStringLiteral(":/sql/steps/314_earved.sql")); }},
         {315, [] { return resourceText(QStringLiteral(":/sql/steps/315_mahakandmine.sql")); }},
+        {316, [] { return resourceText(QStringLiteral(":/sql/steps/316_toitevaartus.sql")); }},
     };
     return all;
 }

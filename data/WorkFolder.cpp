@@ -3,6 +3,7 @@
 #include "data/DatabaseConfig.h"
 #include "data/DemoData.h"
 #include "data/Schema.h"
+#include "data/SchemaSteps.h"
 #include "platform/fb/DatabaseError.h"
 
 #include <QDate>
@@ -57,6 +58,8 @@ bool prepareUserFolder(const QString& folder)
         return false;
     try {
         fb::Attachment attachment = schema::createDatabase(database);
+        // The sample data fills the tables of the schema's steps too (compositions, dishes).
+        schema::runSteps(attachment, true);
         demo::fill(attachment, QDate::currentDate());
     } catch (...) {
         // A half-made database would be taken for a good one at the next start.

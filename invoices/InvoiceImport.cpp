@@ -5,6 +5,7 @@
 #include "data/StoredText.h"
 #include "data/WorkLock.h"
 #include "data/database.h"
+#include "platform/text/SpreadsheetCsv.h"
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -563,56 +564,11 @@ std::optional<std::pair<UnitScale, double>> amountInName(const QString& name)
 
 // ---- CSV
 
-QStringList csvFields(const QString& line)
-{
-    QStringList out;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u';') {
-            out << field;
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    out << field;
-    return out;
-}
-
 QString csvField(const QString& text)
 {
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-}
-
-QString decodeCsv(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-    // A spreadsheet on an Estonian Windows saves in its Baltic code page.
-    QStringDecoder baltic("windows-1257");
-    if (baltic.isValid()) {
-        const QString t = baltic.decode(bytes);
-        if (!baltic.hasError())
-            return t;
-    }
-    return fb::win1252::decode(bytes);
 }
 
 const QString kCsvHeader = QStringLiteral("tarnija;artikkel;yhik;nimetus;kaup;tegur");
@@ -828,7 +784,7 @@ QByteArray unmappedCsv(const Plan& plan)
 
 CsvImport importMappingsCsv(TDModul& modul, const QByteArray& csv)
 {
-    const QStringList lines = decodeCsv(csv).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lines = decodeSpreadsheetCsv(csv).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (lines.isEmpty() || lines.front().trimmed().toLower().remove(u' ') != kCsvHeader)
         throw fb::Error(QStringLiteral("Faili esimene rida peab olema „%1“.").arg(kCsvHeader));
     std::vector<Mapping> list;

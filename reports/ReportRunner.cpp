@@ -15,6 +15,7 @@
 #include "platform/report/PagePainter.h"
 #include "reports/PrintJob.h"
 #include "reports/SoojadRaport.h"
+#include "reports/Toitevaartus.h"
 #include "reports/ToidurahaRaport.h"
 
 #include <QEventLoop>
@@ -26,7 +27,7 @@ namespace reports {
 namespace {
 
 const char* const kActionNames[] = {"Osturaport", "MyykRaport", "Laoseis",     "Soojad",
-                                    "Tasumine",   "Koond",      "Mahakandmine"};
+                                    "Tasumine",   "Koond",      "Mahakandmine", "Toitevaartus"};
 
 // The institution goes to the database as its decimal text.
 QString decimal(int id)
@@ -115,6 +116,9 @@ ReportRun::ReportRun(TDModul& modul, ReportKind kind)
     }
     case ReportKind::Mahakandmine:
         m_template = std::make_unique<TRMahaAkt>(modul, modul.InstitutionId, modul.monthStart());
+        break;
+    case ReportKind::Toitevaartus:
+        m_template = std::make_unique<TRToitevaartus>(modul, modul.InstitutionId, modul.monthStart());
         break;
     }
     m_template->PeriodText = modul.PeriodText;

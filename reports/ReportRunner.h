@@ -22,8 +22,8 @@ class PrintJob;
 
 // In the order of the "&Aruanded" menu; named after their actions. Mahakandmine, the month's
 // write-off acts, is kelvo-admin's by name and no entry of the menu (the write-off window prints
-// one document's act).
-enum class ReportKind { Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond, Mahakandmine };
+// one document's act). Toitevaartus, the nutrition of the month's portions, follows them.
+enum class ReportKind { Osturaport, MyykRaport, Laoseis, Soojad, Tasumine, Koond, Mahakandmine, Toitevaartus };
 
 QString actionName(ReportKind kind);
 // The action name in any case ("laoseis" as well as "Laoseis").

@@ -16,7 +16,7 @@ fbserver_start
 
 export KELVO_TEST_SERVER="127.0.0.1/$fbserver_port"
 # KELVO_SERVER_TESTS narrows the run to some suites (a CTest -R expression).
-tests="${KELVO_SERVER_TESTS:-^(tst_fbclient|tst_dataset|tst_procedures|tst_upgrade|tst_schemaresume|tst_rules|tst_openingbalance|tst_eatingdays|tst_calculation|tst_foodmoneyadmin|tst_reportrunner|tst_adminreport|tst_seats|tst_billing|tst_monthclosing|tst_backup|tst_roles|tst_signin|tst_journal|tst_journaldialog|tst_users|tst_invoiceimport|tst_invoicewindow|tst_stock|tst_stocktakeadmin|tst_writeoffact|tst_writeoffwindow|tst_stocktakewindow)$}"
+tests="${KELVO_SERVER_TESTS:-^(tst_fbclient|tst_dataset|tst_procedures|tst_upgrade|tst_schemaresume|tst_rules|tst_openingbalance|tst_eatingdays|tst_calculation|tst_foodmoneyadmin|tst_reportrunner|tst_adminreport|tst_seats|tst_billing|tst_monthclosing|tst_backup|tst_roles|tst_signin|tst_journal|tst_journaldialog|tst_users|tst_invoiceimport|tst_invoicewindow|tst_stock|tst_stocktakeadmin|tst_writeoffact|tst_writeoffwindow|tst_stocktakewindow|tst_nutrition|tst_menyy|tst_toitevaartus|tst_foodstuffsadmin|tst_composition|tst_dishes|tst_normdialog|tst_demodata)$}"
 cd build
 # Side by side, as many as the machine has cores: each suite has its own databases and users.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j "$(nproc)" -R "$tests"

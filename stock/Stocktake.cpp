@@ -7,11 +7,10 @@
 #include "platform/fb/DatabaseError.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "platform/fb/Win1252.h"
+#include "platform/text/SpreadsheetCsv.h"
 #include "stock/StockBooks.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <map>
@@ -368,39 +367,6 @@ template <class F> Outcome confirmedIn(TDModul& modul, bool dryRun, F&& confirma
     }
 }
 
-QString decodeText(const QByteArray& content)
-{
-    QByteArray bytes = content;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fb::win1252::decode(bytes);
-}
-
-QString unquoted(QString field)
-{
-    field = field.trimmed();
-    if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
-        field = field.mid(1, field.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")).trimmed();
-    return field;
-}
-
-std::optional<double> number(QString text)
-{
-    text.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
-    text.replace(u',', u'.');
-    if (text.count(u'.') > 1)
-        return std::nullopt;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 } // namespace
 
 QStringList reasons()
@@ -546,7 +512,7 @@ Outcome countAndConfirm(TDModul& modul, int institutionId, QDate day, const std:
 ParsedCounts parseCounts(const QByteArray& content, const std::set<int>& knownFoodstuffs, const std::set<int>& onSheet)
 {
     ParsedCounts out;
-    const QStringList lines = decodeText(content).split(u'\n');
+    const QStringList lines = decodeSpreadsheetCsv(content).split(u'\n');
     QHash<int, int> seenOn; // foodstuff → its line
     bool first = true;
     for (int i = 0; i < lines.size(); ++i) {
@@ -556,11 +522,13 @@ ParsedCounts parseCounts(const QByteArray& content, const std::set<int>& knownFo
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        QStringList fields = line.split(u';');
+        QStringList fields = csvFields(line);
+        for (QString& f : fields)
+            f = f.trimmed();
         // A spreadsheet ends a row with empty cells of the columns beside.
-        while (fields.size() > 2 && unquoted(fields.last()).isEmpty())
+        while (fields.size() > 2 && fields.last().isEmpty())
             fields.removeLast();
-        const QString code = unquoted(fields.value(0));
+        const QString code = fields.value(0);
         bool isCode = false;
         const int foodstuff = code.toInt(&isCode);
         const bool wasFirst = first;
@@ -576,8 +544,8 @@ ParsedCounts parseCounts(const QByteArray& content, const std::set<int>& knownFo
                 << QStringLiteral("Rida %1: „%2“ ei ole toiduaine kood.").arg(lineNo).arg(storedtext::shortened(code));
             continue;
         }
-        const QString quantityText = unquoted(fields[1]);
-        const std::optional<double> quantity = number(quantityText);
+        const QString quantityText = fields[1];
+        const std::optional<double> quantity = csvNumber(quantityText);
         if (!knownFoodstuffs.count(foodstuff))
             out.errors << QStringLiteral("Rida %1: toiduainet koodiga %2 ei ole.").arg(lineNo).arg(foodstuff);
         else if (seenOn.contains(foodstuff))

@@ -96,6 +96,7 @@ DataSet& datasetOf(TDModul& m, ReportKind kind)
         return m.IBOToiduraha;
     case ReportKind::Koond:
     case ReportKind::Mahakandmine:
+    case ReportKind::Toitevaartus:
         break;
     }
     return m.IBOKoond;

@@ -7,6 +7,8 @@
 #include "platform/os/TerminationSignals.h"
 
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <optional>
@@ -83,7 +85,6 @@ QString required(const Options& options, const QString& name)
     return options.value(name);
 }
 
-
 struct YearMonth {
     int year;
     int month;
@@ -92,11 +93,15 @@ struct YearMonth {
 YearMonth monthOf(const Options& options)
 {
     const QString text = required(options, QStringLiteral("--month"));
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{1,2})")));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{1,2})")));
     const auto m = form.match(text);
     const YearMonth ym{m.hasMatch() ? m.captured(1).toInt() : 0, m.hasMatch() ? m.captured(2).toInt() : 0};
     if (ym.year < kFirstYear || ym.year > kLastYear || ym.month < 1 || ym.month > 12)
-        throw UsageError(QStringLiteral("Kuu „%1“ ei sobi: oodatakse AAAA-KK, aasta %2–%3.").arg(text).arg(kFirstYear).arg(kLastYear));
+        throw UsageError(QStringLiteral("Kuu „%1“ ei sobi: oodatakse AAAA-KK, aasta %2–%3.")
+                             .arg(text)
+                             .arg(kFirstYear)
+                             .arg(kLastYear));
     return ym;
 }
 
@@ -160,6 +165,17 @@ std::unique_ptr<TDModul> openInstitution(const Options& options)
 {
     const QDate today = QDate::currentDate();
     return openSelected(institutionOf(options), {today.year(), today.month()});
+}
+
+QByteArray readWholeFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw fb::Error(QStringLiteral("Faili %1 ei ole.").arg(field(path)));
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+        throw fb::Error(QStringLiteral("Faili %1 ei saa lugeda.").arg(field(path)));
+    return f.readAll();
 }
 
 } // namespace admin

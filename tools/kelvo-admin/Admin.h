@@ -71,6 +71,9 @@ private:
 // neither end the line nor move the terminal's cursor. printOut and printErr keep the line feeds
 // of the text they are given.
 QString field(const QString& text);
+// A file given on the command line, read whole before the database is touched, so that a wrong
+// one changes nothing; one that is missing or cannot be read is refused in words (fb::Error).
+QByteArray readWholeFile(const QString& path);
 void printOut(const QString& text);
 void printErr(const QString& text);
 
@@ -84,6 +87,7 @@ int generateDaysCommand(const QStringList& args);
 int calculateCommand(const QStringList& args);
 int reportCommand(const QStringList& args);
 int stocktakeCommand(const QStringList& args);
+int foodstuffsCommand(const QStringList& args);
 int backupCommand(const QStringList& args);
 int restoreCommand(const QStringList& args);
 int statementsCommand(const QStringList& args);

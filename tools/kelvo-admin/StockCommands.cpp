@@ -38,18 +38,6 @@ QDate dateOf(const admin::Options& options)
     return day;
 }
 
-// Read whole before the database is touched: a wrong file changes nothing.
-QByteArray readCounts(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw fb::Error(QStringLiteral("Faili %1 ei ole.").arg(admin::field(path)));
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
-        throw fb::Error(QStringLiteral("Faili %1 ei saa lugeda.").arg(admin::field(path)));
-    return f.readAll();
-}
-
 std::set<int> foodstuffs(TDModul& modul)
 {
     fb::Transaction& t = modul.Trans.current();
@@ -82,7 +70,7 @@ int stocktakeCommand(const QStringList& args)
     if (!options.has(QStringLiteral("--counts")))
         throw admin::UsageError(QStringLiteral("Võti --counts on kohustuslik."));
     const bool dryRun = options.has(QStringLiteral("--dry-run"));
-    const QByteArray content = readCounts(options.value(QStringLiteral("--counts")));
+    const QByteArray content = admin::readWholeFile(options.value(QStringLiteral("--counts")));
 
     // The stocktaking belongs to the month of its day: that month is the selection.
     options.names << QStringLiteral("--month");

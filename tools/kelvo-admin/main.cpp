@@ -5,6 +5,7 @@
 
 #include "data/DemoData.h"
 #include "data/Schema.h"
+#include "data/SchemaSteps.h"
 #include "data/WorkLock.h"
 #include "platform/dataset/Session.h"
 #include "platform/os/TerminationSignals.h"
@@ -44,11 +45,18 @@ const char* kUsage = "Kasutus:\n"
                      "  kelvo-admin report NIMI --institution ID --month AAAA-KK [--pdf FAIL] [--csv FAIL]\n"
                      "                                       salvestab aruande; NIMI: osturaport, myykraport,\n"
                      "                                       laoseis, soojad, tasumine, koond, mahakandmine (kuu\n"
-                     "                                       mahakandmise aktid)\n"
+                     "                                       mahakandmise aktid), toitevaartus (kuu portsjonite\n"
+                     "                                       toiteväärtus normiga võrreldes)\n"
+                     "  kelvo-admin report menyy --institution ID --week AAAA-Wnn [--pdf FAIL] [--csv FAIL]\n"
+                     "                                       nädala menüü allergeenidega (ISO nädal, nt 2024-W10)\n"
                      "  kelvo-admin stocktake --institution ID --date AAAA-KK-PP --counts FAIL.csv\n"
                      "                  [--dry-run]          inventuur: failist loetud kogused (kood;kogus)\n"
                      "                                       kinnitatakse, puudujäägid kantakse maha, ülejäägid\n"
                      "                                       võetakse arvele; --dry-run ei salvesta midagi\n"
+                     "  kelvo-admin foodstuffs --import FAIL.csv [--dry-run]\n"
+                     "                                       toiduainete koostis 100 g kohta, ühiku mass ja\n"
+                     "                                       allergeenid failist (kood;energia_kj;…;allergeenid);\n"
+                     "                                       vigade korral ei salvestata midagi\n"
                      "  kelvo-admin institutions             asutused: kood, sööjate arv, nimi\n"
                      "  kelvo-admin months --institution ID  asutuse kuud, kus on dokumente, söögipäevi või tasusid\n"
                      "  kelvo-admin statements --institution ID --month AAAA-KK --pdf FAIL [--group G]\n"
@@ -121,8 +129,11 @@ int createDbCommand(const QStringList& args)
     const QString path = options.words.constFirst();
     const bool withDemo = options.has(QStringLiteral("--demo"));
     fb::Attachment attachment = schema::createDatabase(path);
-    if (withDemo)
+    if (withDemo) {
+        // The sample data fills the tables of the schema's steps too (compositions, dishes).
+        schema::runSteps(attachment, true);
         demo::fill(attachment, QDate::currentDate());
+    }
     admin::printOut(QStringLiteral("Andmebaas %1 on loodud%2.\n")
                         .arg(admin::field(path), withDemo ? QStringLiteral(" koos näidisandmetega") : QString()));
     return 0;
@@ -143,6 +154,7 @@ const Command kCommands[] = {
     {"calculate", calculateCommand},
     {"report", reportCommand},
     {"stocktake", stocktakeCommand},
+    {"foodstuffs", foodstuffsCommand},
     {"institutions", institutionsCommand},
     {"months", monthsCommand},
     {"statements", statementsCommand},
