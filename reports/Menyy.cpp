@@ -8,6 +8,8 @@
 #include "platform/report/CsvExport.h"
 #include "platform/report/Layout.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/ReportError.h"
+#include "platform/messages/Messages.h"
 #include "reports/PrintJob.h"
 #include "reports/WeekDialog.h"
 #include "reports/netprev.h"
@@ -491,7 +493,24 @@ void showWeekMenu(QWidget* parent, TDModul& modul)
     for (QDate m : mondays)
         weeks.push_back({m, weekText(m, institutionDays(inst.days, m))});
     TDNadal dialog(QStringLiteral("Menüü"), weeks, chosen, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    if (answer == TDNadal::SaveCsv) {
+        int weekYear = 0;
+        const int number = dialog.monday().weekNumber(&weekYear);
+        const QString file = askSaveFileName(
+            parent, QStringLiteral("Menüü salvestamine CSV-failina"),
+            inDocuments(QStringLiteral("Menüü nädal %1-W%2.csv").arg(weekYear).arg(number, 2, 10, QChar(u'0'))),
+            QStringLiteral("CSV-failid (*.csv)"), QStringLiteral("csv"));
+        if (file.isEmpty())
+            return;
+        try {
+            saveWeekMenu(modul, modul.InstitutionId, dialog.monday(), QString(), file);
+        } catch (const report::ReportError& e) {
+            ErrorBoxText(e.message());
+        }
+        return;
+    }
+    if (answer != QDialog::Accepted)
         return;
 
     const TRMenyy menu(modul, modul.InstitutionId, dialog.monday());

@@ -27,9 +27,13 @@ TDNadal::TDNadal(const QString& title, const std::vector<Week>& weeks, QDate cho
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("Katkesta"), this);
+    Csv = new QPushButton(QStringLiteral("Salvesta &CSV…"), this);
+    Csv->setToolTip(QStringLiteral("Nädala menüü CSV-failina, iga rida oma kuupäevaga"));
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Csv, &QPushButton::clicked, this, [this] { done(SaveCsv); });
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Csv);
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);

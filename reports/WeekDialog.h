@@ -23,12 +23,16 @@ public:
     // `chosen` is the week shown first; the first one when it is not among them.
     TDNadal(const QString& title, const std::vector<Week>& weeks, QDate chosen, QWidget* parent = nullptr);
 
+    // What exec() returns for "Salvesta CSV…": the week's rows to a file rather than the preview.
+    static constexpr int SaveCsv = 2;
+
     // The Monday of the week chosen.
     QDate monday() const;
 
     QComboBox* Nadal;
     QPushButton* BitBtn1; // OK
     QPushButton* BitBtn2; // Katkesta
+    QPushButton* Csv; // Salvesta CSV…
 };
 
 } // namespace reports

@@ -513,25 +513,54 @@ ParsedCounts parseCounts(const QByteArray& content, const std::set<int>& knownFo
 {
     ParsedCounts out;
     const QStringList lines = decodeSpreadsheetCsv(content).split(u'\n');
-    QHash<int, int> seenOn; // foodstuff → its line
-    bool first = true;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
+    const auto fieldsOf = [&lines](int i) {
         QString line = lines[i];
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
         QStringList fields = csvFields(line);
         for (QString& f : fields)
             f = f.trimmed();
+        return fields;
+    };
+    // The count sheet as the program saves it (its title lines, then a header naming "Kood" and
+    // "Loetud", its other columns beside) is read by those two columns; a row left without a count
+    // is not counted, and its lines without a code (the total) are not foodstuffs.
+    int sheetHeader = -1;
+    int codeColumn = 0;
+    int countColumn = 1;
+    for (int i = 0; i < lines.size() && sheetHeader < 0; ++i) {
+        const QStringList fields = fieldsOf(i);
+        const auto column = [&fields](const char* name) {
+            for (int k = 0; k < fields.size(); ++k)
+                if (fields[k].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return k;
+            return -1;
+        };
+        if (column("kood") >= 0 && column("loetud") >= 0) {
+            sheetHeader = i;
+            codeColumn = column("kood");
+            countColumn = column("loetud");
+        }
+    }
+    QHash<int, int> seenOn; // foodstuff → its line
+    bool first = true;
+    for (int i = sheetHeader + 1; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        QStringList fields = fieldsOf(i);
+        if (sheetHeader >= 0) {
+            if (fields.value(codeColumn).isEmpty() || fields.value(countColumn).isEmpty())
+                continue;
+            fields = QStringList{fields.value(codeColumn), fields.value(countColumn)};
+        }
         // A spreadsheet ends a row with empty cells of the columns beside.
         while (fields.size() > 2 && fields.last().isEmpty())
             fields.removeLast();
         const QString code = fields.value(0);
         bool isCode = false;
         const int foodstuff = code.toInt(&isCode);
-        const bool wasFirst = first;
+        const bool wasFirst = first && sheetHeader < 0;
         first = false;
         if (wasFirst && !isCode)
             continue; // the header

@@ -104,7 +104,8 @@ Outcome countAndConfirm(TDModul& modul, int institutionId, QDate day, const std:
                         bool dryRun = false);
 
 // A count sheet typed as a spreadsheet saves it: lines "code;quantity" (a decimal comma or
-// point), an optional header line, UTF-8 or Windows-1252. Every fault is named with its line
+// point), an optional header line, UTF-8 or Windows-1252; or the count sheet as the program saves
+// it as CSV, filled in: its columns "Kood" and "Loetud", a row without a count not counted. Every fault is named with its line
 // number (an unknown code, a code twice, a quantity that is no number or negative, a foodstuff
 // that is not on the sheet); with one, no count is taken.
 struct ParsedCounts {

@@ -149,7 +149,7 @@ TFInventuur::TFInventuur(QWidget* parent)
     auto* buttonsLayout = new QHBoxLayout(buttons);
     buttonsLayout->setContentsMargins(4, 4, 4, 4);
     LoeFailist
-        = button(QStringLiteral("&Loe failist…"), QStringLiteral("Loetud kogused CSV-failist, read kujul kood;kogus"));
+        = button(QStringLiteral("&Loe failist…"), QStringLiteral("Loetud kogused CSV-failist: read kujul kood;kogus või täidetud loendusleht"));
     Prindi = button(QStringLiteral("P&rindi loendusleht"),
                     QStringLiteral("Loendusleht komisjonile: eelvaade, trükk ja PDF"));
     Csv = button(QStringLiteral("Salvesta &CSV…"), QStringLiteral("Loendusleht CSV-failina"));

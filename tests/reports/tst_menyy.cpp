@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -204,6 +206,7 @@ private slots:
     void isoWeeks_data();
     void isoWeeks();
     void dialogAndPreview();
+    void dialogSavesCsv();
     void adminSavesPdfAndCsv();
     void adminRefuses_data();
     void adminRefuses();
@@ -475,6 +478,41 @@ void TestMenyy::dialogAndPreview()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!window && !job);
     }
+}
+
+// "Salvesta CSV…" in the week's dialog: the week's rows to the file chosen, no preview.
+void TestMenyy::dialogSavesCsv()
+{
+    Fixture f;
+    f.fillWeek10();
+    confirmSelection(*f.modul, 1, QStringLiteral("Lasteaed Sipsik"), 3, 2024);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("menyy.csv"));
+    QString proposed;
+    std::function<void()> answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<reports::TDNadal*>(modal)) {
+            dialog->Nadal->setCurrentIndex(1);
+            QTest::mouseClick(dialog->Csv, Qt::LeftButton);
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            proposed = files->selectedFiles().value(0);
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+            return;
+        }
+        QTimer::singleShot(0, answer);
+    };
+    QTimer::singleShot(0, answer);
+    QWidget owner;
+    reports::showWeekMenu(&owner, *f.modul);
+    QVERIFY2(proposed.endsWith(QStringLiteral("Menüü nädal 2024-W10.csv")), qPrintable(proposed));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(rows.size() > 1);
+    QVERIFY2(rows.value(1).startsWith(QStringLiteral(";04.03.2024;")), qPrintable(rows.value(1)));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<reports::TfrmNetPrev*>(w) && w->isVisible()));
 }
 
 void TestMenyy::adminSavesPdfAndCsv()

@@ -460,6 +460,15 @@ void TestStock::countsFromASpreadsheet_data()
                        QStringLiteral("Rida 6: toiduaine 15 ei ole sel kuul liikunud, seda ei ole loenduslehel."),
                        QStringLiteral("Rida 7: „x“ ei ole toiduaine kood."),
                        QStringLiteral("Rida 8: oodati kaht välja, kood;kogus.")};
+    // The program's own count sheet saved as CSV and filled in: its title lines, the columns beside.
+    QTest::newRow("the count sheet filled in")
+        << QByteArray("\xEF\xBB\xBF;Lasteaed\r\n;Inventuur 31.03.2024\r\n;Kood;Toiduaine;\xC3\x9Chik;Arvel;Loetud\r\n"
+                      ";12;Piim;l;8,000;7,5\r\n;13;\xC3\x95un;kg;5,000;\r\n;14;\"Leib; r\xC3\xbcgi\";kg;4,000;4\r\n")
+        << "12=7.5 14=4" << QStringList{};
+    QTest::newRow("the blind count sheet with a fault")
+        << QByteArray(";Kood;Toiduaine;\xC3\x9Chik;Loetud\n;12;Piim;l;1\n;99;Muu;kg;2\n;13;\xC3\x95un;kg;x\n") << ""
+        << QStringList{QStringLiteral("Rida 3: toiduainet koodiga 99 ei ole."),
+                       QStringLiteral("Rida 4: kogus „x“ ei ole arv.")};
     QTest::newRow("empty quantity is no count")
         << QByteArray("12;\n") << "" << QStringList{QStringLiteral("Rida 1: kogus „“ ei ole arv.")};
 }

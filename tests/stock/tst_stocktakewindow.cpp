@@ -319,6 +319,17 @@ void TestStocktakeWindow::blindCountHidesTheBooks()
                                  : QStringLiteral(";Kood;Toiduaine;Ühik;Arvel;Loetud\r\n")),
              qPrintable(text));
     QCOMPARE(text.contains(QStringLiteral("8,000")), !blind);
+    // Filled in, it is read back by its columns: the milk counted, the rest not.
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (QString& l : lines)
+        if (l.contains(QStringLiteral(";12;Piim;")))
+            l += QStringLiteral("7,5");
+    const stocktake::ParsedCounts back = stocktake::parseCounts(lines.join(QStringLiteral("\r\n")).toUtf8(), {12, 13, 14},
+                                                                {12, 13, 14});
+    QVERIFY2(back.errors.isEmpty(), qPrintable(back.errors.join(u'\n')));
+    QCOMPARE(int(back.counts.size()), 1);
+    QCOMPARE(back.counts[0].first, 12);
+    QCOMPARE(back.counts[0].second, 7.5);
     QVERIFY2(m.messages().isEmpty(), qPrintable(m.messages()));
 }
 
