@@ -13,6 +13,7 @@
 // The database has forced writes on, as the users' databases have.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchLargeMonth.h"
 #include "bench/BenchTimer.h"
 #include "bench/BenchVerdict.h"
 #include "data/Schema.h"
@@ -42,22 +43,12 @@ namespace {
 constexpr int kFoods = 400;
 constexpr int kEaters = 1000;
 constexpr int kMealsServed = 3; // breakfast, lunch and snack on every sheet
-const QDate kFebruary(2024, 2, 1);
-const QDate kMarch(2024, 3, 1);
+const QDate kMarch = kLargeMarch;
 const QDate kWeek(2024, 3, 4); // a Monday: March's second week, all five days in the month
 
 QString pages(int n)
 {
     return n == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(n);
-}
-
-std::vector<QDate> weekdays(QDate month)
-{
-    std::vector<QDate> days;
-    for (QDate d = month; d < month.addMonths(1); d = d.addDays(1))
-        if (d.dayOfWeek() <= 5)
-            days.push_back(d);
-    return days;
 }
 
 // Every tenth foodstuff is counted in litres and every tenth in pieces, so that the unit masses
@@ -128,74 +119,16 @@ QString dishOf(int sheet, int meal)
     return names[sheet % names.size()];
 }
 
-// The large month as bench_stock and bench_kitchen make it (without bench_stock's other foodstuffs
-// and opening balance), the schema upgraded by a module as start-up does; then the compositions,
+// The large month (without bench_stock's other foodstuffs and opening balance); then the compositions,
 // the dish names of every sheet and the institution's norm, which the upgrade's tables hold.
 void makeMonth(const QString& path, const QString& ini)
 {
-    std::vector<int> sheets;
-    {
-        fb::Attachment att = schema::createDatabase(path);
-        Batch b(att);
-        b.run(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"),
-              {});
-        for (int f = 1; f <= kFoods; ++f)
-            b.run(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, ?)"),
-                  {f, QStringLiteral("Toiduaine %1 õäöü").arg(f), unitOf(f)});
-        for (int i = 1; i <= kEaters; ++i) {
-            const QString group
-                = i % 20 == 0 ? QStringLiteral("ADM") : QStringLiteral("R%1").arg(i % 10, 2, 10, QChar(u'0'));
-            b.run(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) values (?, 1, ?, "
-                                 "?, 'HLO', 'ETKNR', 0)"),
-                  {i, QStringLiteral("Sööja Õunapuu %1").arg(i), group});
-        }
-        int id = 1;
-        for (QDate month : {kFebruary, kMarch}) {
-            const auto days = weekdays(month);
-            const int docs = 8, lines = 8 * 25;
-            for (int d = 0; d < docs; ++d)
-                b.run(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, firma, laojaak, summa) values (?, 1, "
-                                     "?, ?, 'Hulgiladu', 0, 0)"),
-                      {id + d, days[size_t(d) * days.size() / size_t(docs)], QStringLiteral("A-%1").arg(d)});
-            for (int i = 0; i < lines; ++i) {
-                const double quantity = 20 + i % 7;
-                b.run(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
-                      {id + i * docs / lines, 1 + i % kFoods, quantity, quantity * (1.5 + (i % 11) * 0.1)});
-            }
-            const int count = int(days.size());
-            for (int d = 0; d < count; ++d) {
-                b.run(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, 1, ?)"),
-                      {id + d, days[size_t(d)]});
-                sheets.push_back(id + d);
-            }
-            for (int i = 0; i < count * 150; ++i)
-                b.run(
-                    QStringLiteral(
-                        "insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (?, ?, ?, ?, ?, 0)"),
-                    {id + i / 150, 1 + (i * 7) % kFoods, 0.1 + (i % 3) * 0.05, 0.2, 0.05});
-            id += 100;
-        }
-        for (int i = 1; i <= kEaters; ++i)
-            for (QDate d : weekdays(kMarch))
-                b.run(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 1, 0)"),
-                      {i, d});
-        for (int i = 1; i <= kEaters; ++i)
-            b.run(
-                QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (?, ?, ?, ?, ?, ?)"),
-                {i, kFebruary, 45.5 + i % 13, 40.0, 20 + i % 3, (i % 5) * 3.25});
-        for (const char* gen : {"gen_row", "klient_id", "gen_ost", "gen_myyk"})
-            b.run(QStringLiteral("set generator %1 to 1000000").arg(QString::fromLatin1(gen)), {});
-        b.commit();
-        att.detach();
-    }
-    writeIni(ini, path);
-    {
-        TDModul modul(ini);
-        DModul = &modul;
-        if (!modul.checkSchema())
-            qFatal("the schema upgrade failed");
-        DModul = nullptr;
-    }
+    LargeMonth m;
+    m.foods = kFoods;
+    m.moving = kFoods;
+    m.eaters = kEaters;
+    m.unit = unitOf;
+    const std::vector<int> sheets = makeLargeMonth(path, ini, m);
 
     fb::Attachment att = fb::Attachment::attach(path);
     Batch b(att);

@@ -14,6 +14,7 @@
 // Every database has forced writes on, as the users' databases have.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchLargeMonth.h"
 #include "bench/BenchTimer.h"
 #include "bench/BenchVerdict.h"
 #include "data/Schema.h"
@@ -47,8 +48,7 @@ constexpr int kFoods = 2000;
 constexpr int kMonthFoods = 400; // the ones the large month's documents move
 constexpr int kEaters = 1000;
 constexpr int kWriteOffLines = 300;
-const QDate kFebruary(2024, 2, 1);
-const QDate kMarch(2024, 3, 1);
+const QDate kMarch = kLargeMarch;
 const QDate kCountDay(2024, 3, 28); // a Thursday: the month's last day of menu sheets comes after it
 
 // Of the count sheet's 2,000 lines, every tenth counted short and every tenth over.
@@ -61,59 +61,16 @@ bool isSurplus(int food)
     return food % 10 == 7;
 }
 
-std::vector<QDate> weekdays(QDate month)
-{
-    std::vector<QDate> days;
-    for (QDate d = month; d < month.addMonths(1); d = d.addDays(1))
-        if (d.dayOfWeek() <= 5)
-            days.push_back(d);
-    return days;
-}
-
-// The large month as bench_kitchen makes it, with foodstuffs 401..2,000 and March's opening
-// balance of all of them added, the schema upgraded by a module as start-up does. No write-offs.
+// The large month with foodstuffs 401..2,000 and March's opening balance of all of them added.
+// No write-offs.
 void makeMonth(const QString& path, const QString& ini)
 {
-    {
-        fb::Attachment att = schema::createDatabase(path);
-        Batch b(att);
-        b.run(QStringLiteral("insert into asutus (id, nimi, soogid, paevad) values (1, 'Lasteaed', 'HLO', 'ETKNR')"),
-              {});
-        for (int f = 1; f <= kFoods; ++f)
-            b.run(QStringLiteral("insert into kaup (id, nimi, yhik) values (?, ?, 'kg')"),
-                  {f, QStringLiteral("Toiduaine %1 õäöü").arg(f)});
-        for (int i = 1; i <= kEaters; ++i) {
-            const QString group
-                = i % 20 == 0 ? QStringLiteral("ADM") : QStringLiteral("R%1").arg(i % 10, 2, 10, QChar(u'0'));
-            b.run(QStringLiteral("insert into laps (id, asutusid, nimi, grupp, soogid, paevad, liik) values (?, 1, ?, "
-                                 "?, 'HLO', 'ETKNR', 0)"),
-                  {i, QStringLiteral("Sööja Õunapuu %1").arg(i), group});
-        }
-        int id = 1;
-        for (QDate month : {kFebruary, kMarch}) {
-            const auto days = weekdays(month);
-            const int docs = 8, lines = 8 * 25;
-            for (int d = 0; d < docs; ++d)
-                b.run(QStringLiteral("insert into ost_m (id, asutusid, kuup, nr, firma, laojaak, summa) values (?, 1, "
-                                     "?, ?, 'Hulgiladu', 0, 0)"),
-                      {id + d, days[size_t(d) * days.size() / size_t(docs)], QStringLiteral("A-%1").arg(d)});
-            for (int i = 0; i < lines; ++i) {
-                const double quantity = 20 + i % 7;
-                b.run(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (?, ?, ?, ?)"),
-                      {id + i * docs / lines, 1 + i % kMonthFoods, quantity, quantity * (1.5 + (i % 11) * 0.1)});
-            }
-            const int sheets = int(days.size());
-            for (int d = 0; d < sheets; ++d)
-                b.run(QStringLiteral("insert into myyk_m (id, asutusid, kuup) values (?, 1, ?)"),
-                      {id + d, days[size_t(d)]});
-            for (int i = 0; i < sheets * 150; ++i)
-                b.run(
-                    QStringLiteral(
-                        "insert into myyk_d (master, kaup, kogus1, kogus2, kogus3, kogus4) values (?, ?, ?, ?, ?, 0)"),
-                    {id + i / 150, 1 + (i * 7) % kMonthFoods, 0.1 + (i % 3) * 0.05, 0.2, 0.05});
-            id += 100;
-        }
-        // March's opening balance holds every foodstuff, so that all 2,000 are on the count sheet.
+    LargeMonth m;
+    m.foods = kFoods;
+    m.moving = kMonthFoods;
+    m.eaters = kEaters;
+    // March's opening balance holds every foodstuff, so that all 2,000 are on the count sheet.
+    m.extra = [](Batch& b) {
         qint64 cents = 0;
         for (int f = 1; f <= kFoods; ++f)
             cents += (100 + f % 50) * (120 + (f % 17) * 15);
@@ -125,25 +82,8 @@ void makeMonth(const QString& path, const QString& ini)
             b.run(QStringLiteral("insert into ost_d (master, kaup, kogus, hind) values (1000, ?, ?, ?)"),
                   {f, double(quantity), quantity * (120 + (f % 17) * 15) / 100.0});
         }
-        for (int i = 1; i <= kEaters; ++i)
-            for (QDate d : weekdays(kMarch))
-                b.run(QStringLiteral("insert into soogipaevad (lapsid, kuup, h, l, o, u) values (?, ?, 1, 1, 1, 0)"),
-                      {i, d});
-        for (int i = 1; i <= kEaters; ++i)
-            b.run(
-                QStringLiteral("insert into tasu (lapsid, kuup, tasu, tasutud, paevi, volg) values (?, ?, ?, ?, ?, ?)"),
-                {i, kFebruary, 45.5 + i % 13, 40.0, 20 + i % 3, (i % 5) * 3.25});
-        for (const char* gen : {"gen_row", "klient_id", "gen_ost", "gen_myyk"})
-            b.run(QStringLiteral("set generator %1 to 1000000").arg(QString::fromLatin1(gen)), {});
-        b.commit();
-        att.detach();
-    }
-    writeIni(ini, path);
-    TDModul modul(ini);
-    DModul = &modul;
-    if (!modul.checkSchema())
-        qFatal("the schema upgrade failed");
-    DModul = nullptr;
+    };
+    makeLargeMonth(path, ini, m);
 }
 
 // A write-off document every weekday of March, the 300 lines spread over them and over the

@@ -269,11 +269,16 @@ QStringList check(const Composition& c, const QString& unit)
     return out;
 }
 
-std::map<int, Composition> compositions(fb::Transaction& t)
+namespace {
+
+std::map<int, Composition> compositionsWhere(fb::Transaction& t, const QString& where, const QVariantList& params)
 {
     std::map<int, Composition> out;
     fb::Statement st(t, QStringLiteral("select kaup, energia_kj, energia_kcal, valk, rasv, kyllastunud, susivesikud, "
-                                       "suhkrud, kiudained, sool, yhiku_mass, allergeenid from kaup_koostis"));
+                                       "suhkrud, kiudained, sool, yhiku_mass, allergeenid from kaup_koostis")
+                            + where);
+    for (int i = 0; i < params.size(); ++i)
+        st.setParam(i, params[i]);
     for (fb::Cursor c = st.open(t); c.next();) {
         Composition k;
         k.foodstuff = c.value(0).toInt();
@@ -287,25 +292,24 @@ std::map<int, Composition> compositions(fb::Transaction& t)
     return out;
 }
 
+} // namespace
+
+std::map<int, Composition> compositions(fb::Transaction& t)
+{
+    return compositionsWhere(t, QString(), {});
+}
+
 Composition composition(TDModul& modul, int foodstuff)
 {
     return inWords([&] {
-        fb::Transaction& t = modul.Trans.current();
-        fb::Statement st(t, QStringLiteral("select kaup, energia_kj, energia_kcal, valk, rasv, kyllastunud, "
-                                           "susivesikud, suhkrud, kiudained, sool, yhiku_mass, allergeenid "
-                                           "from kaup_koostis where kaup = ?"));
-        st.setParam(0, foodstuff);
-        Composition k;
-        k.foodstuff = foodstuff;
-        fb::Cursor c = st.open(t);
-        if (c.next()) {
-            for (int n = 0; n < NutrientCount; ++n)
-                k.per100g[size_t(n)] = optionalDouble(c.value(1 + n));
-            k.unitMass = optionalDouble(c.value(10));
-            if (!c.value(11).isNull())
-                k.allergens = c.value(11).toInt();
+        std::map<int, Composition> one
+            = compositionsWhere(modul.Trans.current(), QStringLiteral(" where kaup = ?"), {foodstuff});
+        if (one.empty()) {
+            Composition none;
+            none.foodstuff = foodstuff;
+            return none;
         }
-        return k;
+        return one.begin()->second;
     });
 }
 
@@ -537,7 +541,10 @@ void storeDishes(TDModul& modul, int sheetId, const std::array<QString, kMeals>&
 
 // ---- Meals
 
-std::vector<Meal> meals(fb::Transaction& t, int institutionId, QDate from, QDate to)
+namespace {
+
+std::vector<Meal> mealsWith(fb::Transaction& t, int institutionId, QDate from, QDate to,
+                            const std::map<int, Composition>& comp)
 {
     std::map<std::pair<QDate, int>, Meal> byMeal;
     const auto mealOf = [&byMeal](QDate day, int meal) -> Meal& {
@@ -561,7 +568,6 @@ std::vector<Meal> meals(fb::Transaction& t, int institutionId, QDate from, QDate
                 m.dishes << name;
         }
     }
-    const std::map<int, Composition> comp = compositions(t);
     {
         fb::Statement st(
             t, QStringLiteral(
@@ -621,11 +627,18 @@ std::vector<Meal> meals(fb::Transaction& t, int institutionId, QDate from, QDate
     return out;
 }
 
+} // namespace
+
+std::vector<Meal> meals(fb::Transaction& t, int institutionId, QDate from, QDate to)
+{
+    return mealsWith(t, institutionId, from, to, compositions(t));
+}
+
 std::vector<MealNutrition> nutrition(fb::Transaction& t, int institutionId, QDate from, QDate to)
 {
     const std::map<int, Composition> comp = compositions(t);
     std::vector<MealNutrition> out;
-    for (Meal& m : meals(t, institutionId, from, to)) {
+    for (Meal& m : mealsWith(t, institutionId, from, to, comp)) {
         MealNutrition n;
         for (const FoodUse& use : m.foods) {
             auto it = comp.find(use.foodstuff);
