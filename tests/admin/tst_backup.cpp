@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -86,6 +87,7 @@ class TestBackup : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void estonianLettersInFolderAndPassword();
     void backupInterrupted_data() { addStages({"backup-start", "backup-stream", "backup-finish", "backup-rename"}); }
     void backupInterrupted();
@@ -93,6 +95,15 @@ private slots:
     void restoreInterrupted();
     void restoreNamesTheClosingsTheBackupLacks();
 };
+
+// kelvo-admin is killed here with the embedded engine's shared locks in hand: this suite and its
+// processes keep a lock folder of their own, so that the suites beside it are not held up.
+void TestBackup::initTestCase()
+{
+    static QTemporaryDir locks;
+    QVERIFY(locks.isValid());
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(locks.path()));
+}
 
 void TestBackup::estonianLettersInFolderAndPassword()
 {
